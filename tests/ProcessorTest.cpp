@@ -1,0 +1,124 @@
+#include "TestProcessor.h"
+
+namespace
+{
+using ProcessorTest = ProcessorFixture;
+using Set = juce::AudioChannelSet;
+
+TEST_F (ProcessorTest, AcceptsMonoAndStereoLayoutsOnly)
+{
+    struct Row { const char* behaviour; Set input; Set output; bool supported; };
+    const Row rows[] = {
+        { "mono to mono", Set::mono(), Set::mono(), true },
+        { "stereo to stereo", Set::stereo(), Set::stereo(), true },
+        { "mono to stereo", Set::mono(), Set::stereo(), true },
+        { "stereo to mono", Set::stereo(), Set::mono(), false },
+        { "disabled input", Set::disabled(), Set::stereo(), false },
+        { "disabled output", Set::stereo(), Set::disabled(), false },
+        { "5.1 output", Set::create5point1(), Set::create5point1(), false },
+        { "mono to 5.1", Set::mono(), Set::create5point1(), false },
+    };
+
+    for (const auto& row : rows)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (row.input);
+        layout.outputBuses.add (row.output);
+        EXPECT_EQ (processor.checkBusesLayoutSupported (layout), row.supported) << row.behaviour;
+    }
+}
+
+TEST_F (ProcessorTest, PresentsItselfToHosts)
+{
+    EXPECT_EQ (processor.getName(), "VORTANE");
+    EXPECT_FALSE (processor.acceptsMidi());
+    EXPECT_FALSE (processor.producesMidi());
+    EXPECT_FALSE (processor.isMidiEffect());
+    EXPECT_TRUE (processor.hasEditor());
+
+    // One named program: validators reject programs without a name, and presets are not programs.
+    EXPECT_EQ (processor.getNumPrograms(), 1);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    EXPECT_EQ (processor.getProgramName (0), "Default");
+    processor.setCurrentProgram (0);
+    processor.changeProgramName (0, "Renamed");
+    EXPECT_EQ (processor.getProgramName (0), "Default");
+
+    EXPECT_EQ (processor.getMainBusNumInputChannels(), 2);
+    EXPECT_EQ (processor.getMainBusNumOutputChannels(), 2);
+    EXPECT_EQ (processor.getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");
+}
+
+TEST_F (ProcessorTest, SurvivesRepeatedPrepareAndReleaseAndDestructionWhilePrepared)
+{
+    for (const double rate : { 44100.0, 96000.0, 48000.0 })
+    {
+        processor.prepareToPlay (rate, 512);
+        processor.releaseResources();
+    }
+
+    processor.prepareToPlay (48000.0, 256);
+}
+
+TEST_F (ProcessorTest, MonoInputReachesBothOutputs)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (Set::mono());
+    layout.outputBuses.add (Set::stereo());
+    ASSERT_TRUE (processor.setBusesLayout (layout));
+
+    processor.prepareToPlay (48000.0, 64);
+
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+
+    for (int i = 0; i < 64; ++i)
+    {
+        buffer.setSample (0, i, std::sin (0.1f * (float) i));
+        buffer.setSample (1, i, 123.0f); // whatever the host left in the unused channel
+    }
+
+    processor.processBlock (buffer, midi);
+
+    for (int i = 0; i < 64; ++i)
+        ASSERT_EQ (buffer.getSample (1, i), buffer.getSample (0, i)) << i;
+
+    EXPECT_EQ (processor.getProcessedSampleCount(), 64);
+}
+
+TEST_F (ProcessorTest, CreatesAnEditor)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (&editor->processor, &processor);
+}
+
+TEST_F (ProcessorTest, StateRoundTripsParameterValues)
+{
+    set ("inputGain", -7.5f);
+    set ("delayRackDivision", 9.0f);
+    set ("cab2Index", 17.0f);
+
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+
+    VortaneAudioProcessor restored;
+    restored.setStateInformation (state.getData(), (int) state.getSize());
+
+    for (const char* id : { "inputGain", "delayRackDivision", "cab2Index", "outputGain" })
+        EXPECT_EQ (restored.getValueTreeState().getParameter (id)->getValue(), param (id).getValue()) << id;
+}
+
+TEST_F (ProcessorTest, UnreadableStateChangesNothing)
+{
+    set ("outputGain", 4.0f);
+    const auto before = param ("outputGain").getValue();
+
+    const char garbage[] = "not a state";
+    processor.setStateInformation (garbage, (int) sizeof (garbage));
+    processor.setStateInformation (nullptr, 0);
+
+    EXPECT_EQ (param ("outputGain").getValue(), before);
+}
+} // namespace
