@@ -9,16 +9,7 @@ namespace
 constexpr auto stateType = "VortaneParameters";
 constexpr int pollerIntervalMs = 16;
 constexpr int processorTimerIntervalMs = 50;
-
-// The tuner ring holds a little under half a second of input.
-constexpr double tunerFifoSeconds = 0.45;
-constexpr float tunerReferenceMinHz = 390.0f;
-constexpr float tunerReferenceMaxHz = 470.0f;
-
-float readRaw (const std::atomic<float>* value, float fallback) noexcept
-{
-    return value != nullptr ? value->load (std::memory_order_relaxed) : fallback;
-}
+constexpr float cleanValueTolerance = 1.0e-6f;
 } // namespace
 
 VortaneAudioProcessor::VortaneAudioProcessor()
@@ -34,6 +25,7 @@ VortaneAudioProcessor::VortaneAudioProcessor()
 
     initialiseModifiedTracking();
     cacheParameterPointers();
+    markPresetClean ("Factory/Default");
 
     poller.startTimer (pollerIntervalMs);
     startTimer (processorTimerIntervalMs);
@@ -46,11 +38,13 @@ VortaneAudioProcessor::~VortaneAudioProcessor()
     stopTimer();
     cancelPendingUpdate();
     changePending.store (false);
+    stateLoadInProgress.store (false);
 
     for (auto* parameter : getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
             parameters.removeParameterListener (ranged->getParameterID(), this);
 
+    const juce::ScopedLock lock (tunerLock);
     tunerRunning.store (false);
 
     if (tunerEngine != nullptr)
@@ -61,10 +55,10 @@ VortaneAudioProcessor::~VortaneAudioProcessor()
     }
 }
 
+//==============================================================================
 void VortaneAudioProcessor::initialiseModifiedTracking()
 {
     trackedParameterCount = 0;
-    cleanParameterValues.fill (0.0f);
 
     for (auto& word : changedParameterMask)
         word.store (0);
@@ -79,23 +73,86 @@ void VortaneAudioProcessor::initialiseModifiedTracking()
             const auto index = (size_t) trackedParameterCount++;
             trackedParameterIds[index] = ranged->getParameterID();
             trackedParameterHashes[index] = trackedParameterIds[index].hashCode();
-            cleanParameterValues[index] = ranged->getValue();
+            trackedParameters[index] = ranged;
+            cleanParameterValues[index].store (ranged->getValue());
         }
     }
 }
 
-void VortaneAudioProcessor::cacheParameterPointers()
+void VortaneAudioProcessor::markPresetClean (const juce::String& presetId)
 {
-    cached.shortRoomMix = parameters.getRawParameterValue (ParamIDs::shortRoomMix);
-    cached.delayRackOn = parameters.getRawParameterValue (ParamIDs::delayRackOn);
-    cached.delayRackFeedback = parameters.getRawParameterValue (ParamIDs::delayRackFeedback);
-    cached.delayRackTime = parameters.getRawParameterValue (ParamIDs::delayRackTime);
-    cached.delayRackSync = parameters.getRawParameterValue (ParamIDs::delayRackSync);
-    cached.reverbRackOn = parameters.getRawParameterValue (ParamIDs::reverbRackOn);
-    cached.reverbRackDecay = parameters.getRawParameterValue (ParamIDs::reverbRackDecay);
-    cached.reverbRackPredelay = parameters.getRawParameterValue (ParamIDs::reverbRackPredelay);
+    auto id = presetId.trim();
+
+    if (id.isEmpty())
+        id = "Factory/Default";
+
+    juce::String snapshot;
+
+    if (auto xml = parameters.copyState().createXml())
+        snapshot = xml->toString();
+
+    {
+        const juce::ScopedLock lock (stateLock);
+        currentPresetPath = id;
+        cleanSnapshotText = snapshot;
+        cleanSnapshotValid = snapshot.isNotEmpty();
+    }
+
+    for (int i = 0; i < trackedParameterCount; ++i)
+    {
+        const auto* p = trackedParameters[(size_t) i];
+        cleanParameterValues[(size_t) i].store (p != nullptr ? juce::jlimit (0.0f, 1.0f, p->getValue()) : 0.0f);
+    }
+
+    for (auto& word : changedParameterMask)
+        word.store (0);
+
+    userIrDiffers.store (false);
+    presetModified.store (false);
+    requestChangeNotification();
 }
 
+void VortaneAudioProcessor::updatePresetModified (const juce::String& parameterID) noexcept
+{
+    if (stateLoadInProgress.load())
+        return;
+
+    const auto hash = parameterID.hashCode();
+
+    for (int i = 0; i < trackedParameterCount; ++i)
+    {
+        const auto index = (size_t) i;
+
+        if (trackedParameterHashes[index] != hash || trackedParameterIds[index] != parameterID)
+            continue;
+
+        const auto differs = std::abs (trackedParameters[index]->getValue() - cleanParameterValues[index].load())
+                           > cleanValueTolerance;
+        const auto bit = uint64_t { 1 } << (i & 63);
+        auto& word = changedParameterMask[(size_t) (i >> 6)];
+
+        if (differs)
+            word.fetch_or (bit);
+        else
+            word.fetch_and (~bit);
+
+        const bool modified = userIrDiffers.load() || changedParameterMask[0].load() != 0
+                           || changedParameterMask[1].load() != 0;
+
+        if (presetModified.exchange (modified) != modified)
+            requestChangeNotification();
+
+        return;
+    }
+}
+
+juce::String VortaneAudioProcessor::getCurrentPresetPath() const
+{
+    const juce::ScopedLock lock (stateLock);
+    return currentPresetPath;
+}
+
+//==============================================================================
 const juce::String VortaneAudioProcessor::getName() const
 {
     return "VORTANE";
@@ -118,78 +175,17 @@ bool VortaneAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) 
     return input == output || (input == juce::AudioChannelSet::mono() && output == juce::AudioChannelSet::stereo());
 }
 
-void VortaneAudioProcessor::prepareToPlay (double sampleRate, int)
-{
-    const juce::ScopedLock lock (tunerLock);
-
-    tunerRunning.store (false);
-
-    if (tunerEngine != nullptr)
-        tunerEngine->stop();
-
-    tunerEngine.reset();
-    tunerFifo.reset();
-
-    tunerFifoCapacity = juce::roundToInt (tunerFifoSeconds * sampleRate);
-    tunerFifo = std::make_unique<TunerFifo> (tunerFifoCapacity);
-    tunerEngine = std::make_unique<TunerEngine> (*tunerFifo, tunerEstimate);
-    tunerEngine->prepare (sampleRate);
-    tunerEngine->setReferenceHz (juce::jlimit (tunerReferenceMinHz, tunerReferenceMaxHz, tunerReferenceHz));
-    tunerEngine->setFastMode (tunerFastMode.load());
-
-    if (tunerWanted)
-    {
-        tunerEngine->startThread();
-        tunerRunning.store (true);
-    }
-
-    poller.pending.store (true);
-}
-
-void VortaneAudioProcessor::releaseResources()
-{
-    const juce::ScopedLock lock (tunerLock);
-
-    tunerRunning.store (false);
-
-    if (tunerEngine != nullptr)
-        tunerEngine->stop();
-
-    tunerEngine.reset();
-    tunerFifo.reset();
-}
-
-void VortaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    juce::ScopedNoDenormals noDenormals;
-
-    const auto numSamples = buffer.getNumSamples();
-    const auto numInputs = getTotalNumInputChannels();
-    const auto numOutputs = getTotalNumOutputChannels();
-
-    // A mono input feeds both sides of a stereo output.
-    const bool monoToStereo = numInputs == 1 && numOutputs > 1;
-
-    if (monoToStereo)
-        buffer.copyFrom (1, 0, buffer, 0, 0, numSamples);
-
-    for (int channel = monoToStereo ? 2 : numInputs; channel < numOutputs; ++channel)
-        buffer.clear (channel, 0, numSamples);
-
-    processedSampleCount.fetch_add (numSamples, std::memory_order_relaxed);
-}
-
 double VortaneAudioProcessor::getTailLengthSeconds() const
 {
     TailInputs inputs;
-    inputs.shortRoomMix = readRaw (cached.shortRoomMix, inputs.shortRoomMix);
-    inputs.delayOn = readRaw (cached.delayRackOn, inputs.delayOn);
-    inputs.delayFeedback = readRaw (cached.delayRackFeedback, inputs.delayFeedback);
-    inputs.delayTimeMs = readRaw (cached.delayRackTime, inputs.delayTimeMs);
-    inputs.delaySync = readRaw (cached.delayRackSync, inputs.delaySync);
-    inputs.reverbOn = readRaw (cached.reverbRackOn, inputs.reverbOn);
-    inputs.reverbDecay = readRaw (cached.reverbRackDecay, inputs.reverbDecay);
-    inputs.reverbPredelayMs = readRaw (cached.reverbRackPredelay, inputs.reverbPredelayMs);
+    inputs.shortRoomMix = readLive (cached.shortRoomMix, inputs.shortRoomMix);
+    inputs.delayOn = readLive (cached.delayRackOn, inputs.delayOn);
+    inputs.delayFeedback = readLive (cached.delayRackFeedback, inputs.delayFeedback);
+    inputs.delayTimeMs = readLive (cached.delayRackTime, inputs.delayTimeMs);
+    inputs.delaySync = readLive (cached.delayRackSync, inputs.delaySync);
+    inputs.reverbOn = readLive (cached.reverbRackOn, inputs.reverbOn);
+    inputs.reverbDecay = readLive (cached.reverbRackDecay, inputs.reverbDecay);
+    inputs.reverbPredelayMs = readLive (cached.reverbRackPredelay, inputs.reverbPredelayMs);
 
     return computeTailLengthSeconds (inputs, getSampleRate());
 }
@@ -213,13 +209,19 @@ void VortaneAudioProcessor::setStateInformation (const void* data, int sizeInByt
         return;
 
     stateRestored = true;
+    stateLoadInProgress.store (true);
     parameters.replaceState (juce::ValueTree::fromXml (*xml));
+    stateLoadInProgress.store (false);
+    markPresetClean ("Factory/Default");
+
+    for (auto* flag : { &generalDirty, &toneStackDirty, &powerAmpDirty, &cabDirty, &eqDirty, &rackDirty })
+        flag->store (true);
+
+    forcedRefreshCount.store (forcedRefreshBlocks);
+    poller.pending.store (true);
 }
 
-void VortaneAudioProcessor::parameterChanged (const juce::String&, float)
-{
-}
-
+//==============================================================================
 void VortaneAudioProcessor::requestChangeNotification() noexcept
 {
     if (! changePending.exchange (true))

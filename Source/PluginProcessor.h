@@ -1,10 +1,15 @@
 #pragma once
 
+#include "BlockParameters.h"
+#include "DSP/OutputStage.h"
+#include "DSP/PostCabEq.h"
 #include "DSP/TunerEngine.h"
 #include "DSP/TunerFifo.h"
+#include "DSP/UnmudProcessor.h"
 #include "MessageThreadPoller.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include <array>
 #include <atomic>
@@ -13,9 +18,10 @@
 /** The plug-in processor: owns the parameter tree, the signal chain, the tuner objects, the preset
     document state and the message-thread services.
 
-    Threads: constructed, destroyed and asked for its editor on the message thread; the host's audio
-    thread runs prepareToPlay, processBlock and releaseResources; state save and restore and
-    parameter changes may arrive on any thread. */
+    Threads: constructed, destroyed and asked for its editor on the message thread. The host's audio
+    thread runs processBlock; prepareToPlay and releaseResources run on a host thread while no block
+    runs. Parameter changes and state save/restore may arrive on any thread; they reach the audio
+    thread only through the six dirty flags, the forced-refresh count and the parameters' atomics. */
 class VortaneAudioProcessor : public juce::AudioProcessor,
                               public juce::AudioProcessorValueTreeState::Listener,
                               public juce::ChangeBroadcaster,
@@ -30,7 +36,7 @@ public:
 
     const juce::String getName() const override;
 
-    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     void releaseResources() override;
 
     using AudioProcessor::processBlock;
@@ -60,30 +66,131 @@ public:
     void handleAsyncUpdate() override;
     void timerCallback() override;
 
-    /** Asks the poller to send one change message; a burst of requests arms it once. */
+    //==============================================================================
+    /** Asks the poller to send one change message; a burst of requests arms it once. Any thread. */
     void requestChangeNotification() noexcept;
 
-    juce::AudioProcessorValueTreeState& getValueTreeState() noexcept { return parameters; }
+    /** Records the current parameters as the clean state of a preset and clears the modified flag. */
+    void markPresetClean (const juce::String& presetId);
+
+    /** Keeps the modified flag current after a change of one parameter. Any thread, lock-free. */
+    void updatePresetModified (const juce::String& parameterID) noexcept;
+
+    bool isPresetModified() const noexcept { return presetModified.load(); }
+    juce::String getCurrentPresetPath() const;
+
+    //==============================================================================
+    /** Meter position 0..1 over -60..0 dB from a block's peak, with a 100 ms release on the held peak. */
+    static float computeMeterLevel (float& heldPeak, float& position, const juce::AudioBuffer<float>& block,
+                                    double sampleRate, int numSamples, float offsetDb) noexcept;
+
+    /** The editor's 16 ms tick: decays the meters while no audio runs. Message thread. */
+    void tickIdleMeters() noexcept;
+
+    float getInputMeterLevel() const noexcept { return inputMeterLevel.load (std::memory_order_relaxed); }
+    float getOutputMeterLevel() const noexcept { return outputMeterLevel.load (std::memory_order_relaxed); }
+    float getUnmudActivity() const noexcept { return unmudActivity.load (std::memory_order_relaxed); }
     std::int64_t getProcessedSampleCount() const noexcept { return processedSampleCount.load(); }
 
+    //==============================================================================
+    void startTuner();
+    void stopTuner();
+    void setTunerFastMode (bool fast);
+    bool isTunerFastMode() const noexcept { return tunerFastMode.load(); }
+    void setTunerReferenceHz (float hz);
+    float getTunerReferenceHz() const noexcept { return tunerReferenceHz.load(); }
+    void setTunerMuted (bool shouldMute) noexcept { tunerMuted.store (shouldMute); }
+
+    //==============================================================================
+    juce::AudioProcessorValueTreeState& getValueTreeState() noexcept { return parameters; }
+    const BlockParameters& getBlockParameters() const noexcept { return blockParameters; }
+
     static constexpr int maxTrackedParameters = 128;
+    static constexpr int forcedRefreshBlocks = 16;
 
 private:
-    /** Raw values the processor reads outside the parameter tree, looked up once at construction. */
+    friend struct ProcessorProbe;
+
+    /** Raw parameter values read outside the snapshot, looked up once at construction. */
     struct CachedParameters
     {
-        std::atomic<float>* shortRoomMix = nullptr;
-        std::atomic<float>* delayRackOn = nullptr;
-        std::atomic<float>* delayRackFeedback = nullptr;
-        std::atomic<float>* delayRackTime = nullptr;
-        std::atomic<float>* delayRackSync = nullptr;
-        std::atomic<float>* reverbRackOn = nullptr;
-        std::atomic<float>* reverbRackDecay = nullptr;
-        std::atomic<float>* reverbRackPredelay = nullptr;
+        const std::atomic<float>* inputGain = nullptr;
+        const std::atomic<float>* tabBypassPedals = nullptr;
+        const std::atomic<float>* tabBypassAmp = nullptr;
+        const std::atomic<float>* tabBypassCab = nullptr;
+        const std::atomic<float>* tabBypassSfx = nullptr;
+        const std::atomic<float>* unmudOn = nullptr;
+        const std::atomic<float>* unmudThresh = nullptr;
+        const std::atomic<float>* monoStereoMode = nullptr;
+        const std::atomic<float>* cabEqBypass = nullptr;
+        const std::atomic<float>* cabEqHPF = nullptr;
+        const std::atomic<float>* cabEqLPF = nullptr;
+        std::array<const std::atomic<float>*, PostCabEq::numBands> eqBands {};
+        const std::atomic<float>* kleanSagOn = nullptr;
+        const std::atomic<float>* amp7170SagOn = nullptr;
+        const std::atomic<float>* kleanHPF = nullptr;
+        const std::atomic<float>* amp7170HPF = nullptr;
+        const std::atomic<float>* kleanBright = nullptr;
+        const std::atomic<float>* amp7170Bright = nullptr;
+        const std::atomic<float>* ampKleanOutput = nullptr;
+        const std::atomic<float>* amp7170Output = nullptr;
+        const std::atomic<float>* cab1Index = nullptr;
+        const std::atomic<float>* cab2Index = nullptr;
+        const std::atomic<float>* cab1Delay = nullptr;
+        const std::atomic<float>* cab2Delay = nullptr;
+        const std::atomic<float>* delayRackSync = nullptr;
+        const std::atomic<float>* delayRackTime = nullptr;
+        const std::atomic<float>* delayRackDivision = nullptr;
+        const std::atomic<float>* delayRackFeedback = nullptr;
+        const std::atomic<float>* delayRackModMode = nullptr;
+        const std::atomic<float>* delayRackModDepth = nullptr;
+        const std::atomic<float>* delayRackStereoMode = nullptr;
+        const std::atomic<float>* delayRackMix = nullptr;
+        const std::atomic<float>* delayRackLevel = nullptr;
+        const std::atomic<float>* delayRackOn = nullptr;
+        const std::atomic<float>* reverbRackPredelay = nullptr;
+        const std::atomic<float>* reverbRackDecay = nullptr;
+        const std::atomic<float>* reverbRackShimmer = nullptr;
+        const std::atomic<float>* reverbRackHpf = nullptr;
+        const std::atomic<float>* reverbRackLpf = nullptr;
+        const std::atomic<float>* reverbRackMix = nullptr;
+        const std::atomic<float>* reverbRackOn = nullptr;
+        const std::atomic<float>* chorusRackRate = nullptr;
+        const std::atomic<float>* chorusRackDepth = nullptr;
+        const std::atomic<float>* chorusRackMix = nullptr;
+        const std::atomic<float>* chorusRackPrePost = nullptr;
+        const std::atomic<float>* chorusRackOn = nullptr;
+        const std::atomic<float>* shortRoomMix = nullptr;
     };
 
-    void cacheParameterPointers();
     void initialiseModifiedTracking();
+    void cacheParameterPointers();
+
+    void refreshParameters (bool updateEqNow);
+    void refreshRackParameters() noexcept;
+    void updateOutputGain() noexcept;
+    void updateRackAndUnmud() noexcept;
+    void applyUnmudSettings() noexcept;
+
+    void processChunk (juce::AudioBuffer<float>& chunk, int hostBlockSamples) noexcept;
+    void followHostTempo (int tempoSteps) noexcept;
+    void runMonoRoute (juce::AudioBuffer<float>& chunk, int numSamples, int numOutputs, bool rackActive) noexcept;
+    void runDualMonoRoute (juce::AudioBuffer<float>& chunk, int numSamples, bool rackActive) noexcept;
+    void processUnmud (UnmudProcessor& unmud, juce::AudioBuffer<float>& mono, int numSamples) noexcept;
+    void updateUnmudActivity (int numSamples, bool dualMonoRan) noexcept;
+    void applyTunerMute (juce::AudioBuffer<float>& chunk, int numSamples) noexcept;
+    void pushTunerSamples (const float* samples, int count) noexcept;
+    void meterChunk (std::atomic<float>& heldPeak, std::atomic<float>& position, const juce::AudioBuffer<float>& chunk,
+                     int numSamples, float offsetDb) noexcept;
+    void requestCabinets (int cab1Number, int cab2Number) noexcept;
+
+    PostCabEq::Controls readEqControls() const noexcept;
+    bool isEqBypassed() const noexcept;
+    float readLive (const std::atomic<float>* value, float fallback) const noexcept;
+    bool readSwitch (const std::atomic<float>* value) const noexcept { return readLive (value, 0.0f) > 0.5f; }
+
+    //==============================================================================
+    std::atomic<bool> tunerMuted { false };
 
     juce::AudioProcessorValueTreeState parameters;
     zelvox::rt::MessageThreadPoller poller;
@@ -94,18 +201,50 @@ private:
 
     juce::CriticalSection stateLock;
     juce::String currentPresetPath { "Factory/Default" };
+    juce::String cleanSnapshotText;
+    bool cleanSnapshotValid = false;
+    std::atomic<bool> presetModified { false };
+    std::atomic<bool> stateLoadInProgress { false };
 
     std::array<juce::String, maxTrackedParameters> trackedParameterIds;
     std::array<int32_t, maxTrackedParameters> trackedParameterHashes {};
-    std::array<float, maxTrackedParameters> cleanParameterValues {};
+    std::array<std::atomic<float>, maxTrackedParameters> cleanParameterValues {};
+    std::array<juce::RangedAudioParameter*, maxTrackedParameters> trackedParameters {};
     std::array<std::atomic<uint64_t>, 2> changedParameterMask {};
+    std::atomic<bool> userIrDiffers { false };
     int32_t trackedParameterCount = 0;
 
     std::atomic<bool> changePending { false };
 
+    // Meters: written by the audio thread, decayed by the editor's tick, read by the editor.
+    std::atomic<float> unmudActivity { 0.0f };
+    std::atomic<float> unmudActivityLevel { 0.0f };
+
+    BlockParameters blockParameters;
+
+    SafeLimiter limiter;
+    juce::SmoothedValue<float> tunerMuteFade;
+    bool tunerMuteFadeReady = false;
+
+    std::atomic<bool> generalDirty { false };
+    std::atomic<bool> toneStackDirty { false };
+    std::atomic<bool> powerAmpDirty { false };
+    std::atomic<bool> cabDirty { false };
+    std::atomic<bool> eqDirty { false };
+    std::atomic<bool> rackDirty { false };
+
+    juce::dsp::Gain<float> outputGainStereo, outputGainMono;
+
+    juce::dsp::ProcessSpec monoSpec {};
+    double preparedSampleRate = 0.0;
+    juce::dsp::ProcessSpec stereoSpec {};
+    juce::AudioBuffer<float> monoWork, stereoScratch, monoScratch;
+    int32_t preparedBlockSize = 0;
+
     juce::CriticalSection tunerLock;
     bool tunerWanted = false;
-    float tunerReferenceHz = 440.0f;
+    std::atomic<float> tunerReferenceHz { 440.0f };
+    int32_t uiLastTab = 1;
     std::unique_ptr<TunerFifo> tunerFifo;
     TunerEngine::SharedEstimate tunerEstimate;
     std::unique_ptr<TunerEngine> tunerEngine;
@@ -113,12 +252,26 @@ private:
     std::atomic<bool> tunerRunning { false };
     std::atomic<bool> tunerFastMode { false };
 
+    std::atomic<float> inputMeterPeak { 0.0f }, outputMeterPeak { 0.0f };
+    std::atomic<float> inputMeterLevel { 0.0f }, outputMeterLevel { 0.0f };
     std::atomic<std::int64_t> processedSampleCount { 0 };
+    std::int64_t lastSeenSampleCount = 0;
+    int32_t idleMeterTicks = 0;
+
+    PostCabEq postCabEq;
+    UnmudProcessor unmudA, unmudB;
 
     CachedParameters cached;
 
-    static_assert (std::atomic<bool>::is_always_lock_free && std::atomic<uint64_t>::is_always_lock_free
-                   && std::atomic<std::int64_t>::is_always_lock_free);
+    juce::SmoothedValue<float> hostTempo;
+    bool hostTempoReady = false;
+    float lastHostBpm = 120.0f;
+    bool wasPlaying = false;
+    std::atomic<int32_t> forcedRefreshCount { 0 };
+
+    static_assert (std::atomic<bool>::is_always_lock_free && std::atomic<float>::is_always_lock_free
+                   && std::atomic<uint64_t>::is_always_lock_free && std::atomic<std::int64_t>::is_always_lock_free
+                   && std::atomic<int32_t>::is_always_lock_free);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VortaneAudioProcessor)
 };

@@ -1,0 +1,88 @@
+// The processor's tuner control. Every change to the tuner engine and its ring happens under
+// tunerLock; the audio thread never takes it and only pushes while tunerRunning is set.
+
+#include "PluginProcessor.h"
+
+namespace
+{
+constexpr float tunerReferenceMinHz = 390.0f;
+constexpr float tunerReferenceMaxHz = 470.0f;
+} // namespace
+
+void VortaneAudioProcessor::startTuner()
+{
+    const juce::ScopedLock lock (tunerLock);
+    tunerWanted = true;
+
+    if (tunerEngine == nullptr || tunerRunning.load())
+        return;
+
+    if (tunerFifo != nullptr)
+    {
+        tunerFifo->droppedSamples.store (0);
+        tunerFifo->overflowCount.store (0);
+    }
+
+    tunerEngine->resetState();
+
+    if (! tunerEngine->isThreadRunning())
+        tunerEngine->startThread();
+
+    tunerRunning.store (true);
+}
+
+void VortaneAudioProcessor::stopTuner()
+{
+    const juce::ScopedLock lock (tunerLock);
+    tunerWanted = false;
+    tunerRunning.store (false);
+
+    if (tunerEngine != nullptr)
+        tunerEngine->stop();
+}
+
+void VortaneAudioProcessor::setTunerFastMode (bool fast)
+{
+    const juce::ScopedLock lock (tunerLock);
+    const bool previous = tunerFastMode.exchange (fast);
+
+    if (tunerEngine == nullptr || previous == fast)
+        return;
+
+    const bool wasRunning = tunerRunning.exchange (false);
+    tunerEngine->stop();
+
+    if (tunerFifo != nullptr)
+    {
+        tunerFifo->discardReadable();
+        tunerFifo->droppedSamples.store (0);
+        tunerFifo->overflowCount.store (0);
+    }
+
+    tunerEngine->prepare (getSampleRate());
+    tunerEngine->setFastMode (fast);
+    tunerEngine->resetState();
+
+    {
+        const std::lock_guard<std::mutex> estimateLock (tunerEstimate.mutex);
+        tunerEstimate.estimate = {};
+    }
+
+    if (wasRunning)
+    {
+        if (! tunerEngine->isThreadRunning())
+            tunerEngine->startThread();
+
+        tunerRunning.store (true);
+    }
+}
+
+void VortaneAudioProcessor::setTunerReferenceHz (float hz)
+{
+    const juce::ScopedLock lock (tunerLock);
+    const auto clamped = juce::jlimit (tunerReferenceMinHz, tunerReferenceMaxHz, hz);
+    tunerReferenceHz.store (clamped);
+
+    if (tunerEngine != nullptr)
+        tunerEngine->setReferenceHz (clamped);
+}

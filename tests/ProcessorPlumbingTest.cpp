@@ -1,0 +1,352 @@
+#include "AllocationCounter.h"
+#include "ProcessorProbe.h"
+#include "TestProcessor.h"
+
+#include <random>
+#include <set>
+#include <thread>
+
+namespace
+{
+using Flags = ProcessorProbe::Flags;
+
+/** A host play head with a fixed tempo and transport state. */
+struct FixedPlayHead : juce::AudioPlayHead
+{
+    double bpm = 120.0;
+    bool playing = false;
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (bpm);
+        info.setIsPlaying (playing);
+        return info;
+    }
+};
+
+class PlumbingTest : public ProcessorFixture
+{
+protected:
+    void prepare (double rate = 48000.0, int block = 64)
+    {
+        processor.prepareToPlay (rate, block);
+    }
+
+    /** Changes a value behind the listener's back: only a refresh can pick it up. */
+    void writeRaw (const char* id, float realValue)
+    {
+        processor.getValueTreeState().getRawParameterValue (id)->store (realValue);
+    }
+
+    void process (juce::AudioBuffer<float>& buffer)
+    {
+        juce::MidiBuffer midi;
+        processor.processBlock (buffer, midi);
+    }
+
+    void processSilence (int samples, int channels = 2)
+    {
+        juce::AudioBuffer<float> buffer (channels, samples);
+        buffer.clear();
+        process (buffer);
+    }
+
+    void drainForcedRefreshes()
+    {
+        while (ProcessorProbe::forcedRefreshCount (processor) > 0)
+            processSilence (16);
+
+        ProcessorProbe::takeFlags (processor);
+    }
+
+    BlockParameters& snapshot() { return ProcessorProbe::snapshot (processor); }
+
+    static juce::AudioBuffer<float> noise (int channels, int samples, unsigned seed)
+    {
+        std::mt19937 rng (seed);
+        std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
+        juce::AudioBuffer<float> buffer (channels, samples);
+
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < samples; ++i)
+                buffer.setSample (ch, i, dist (rng));
+
+        return buffer;
+    }
+};
+
+TEST_F (PlumbingTest, EveryParameterRaisesItsOwnDirtyFlag)
+{
+    const std::set<juce::String> eq { "cabEqHPF", "cabEqLPF", "eq60", "eq125", "eq250", "eq500", "eq1k", "eq2k",
+                                      "eq4k", "eq8k", "cabEqBypass", "unmudThresh" };
+    const std::set<juce::String> toneStack { "kleanBass", "kleanMid", "kleanTreble", "amp7170Bass", "amp7170Mid", "amp7170Treble" };
+    const std::set<juce::String> powerAmp { "kleanPresence", "kleanDepth", "amp7170Presence", "amp7170Depth" };
+    const std::set<juce::String> cab { "cab1Index", "cab2Index", "cab1On", "cab1PhaseFlip", "cab1Vol", "cab1Delay", "cab2On",
+                                       "cab2PhaseFlip", "cab2Vol", "cab2Delay", "cabBlend", "cabBypass", "shortRoomMix" };
+
+    int rackCount = 0;
+
+    for (auto* p : processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
+        const auto id = ranged->getParameterID();
+        SCOPED_TRACE (id);
+
+        const bool rack = id.startsWith ("delayRack") || id.startsWith ("reverbRack") || id.startsWith ("chorusRack");
+        rackCount += rack;
+
+        Flags expected {};
+        expected.eq = eq.count (id) > 0;
+        expected.toneStack = toneStack.count (id) > 0;
+        expected.powerAmp = powerAmp.count (id) > 0;
+        expected.cab = cab.count (id) > 0;
+        expected.rack = rack;
+        expected.general = ! (expected.eq || expected.toneStack || expected.powerAmp || expected.cab || expected.rack);
+
+        ProcessorProbe::takeFlags (processor);
+        ProcessorProbe::clearPoller (processor);
+        ranged->setValueNotifyingHost (ranged->getValue() < 0.5f ? 1.0f : 0.0f);
+
+        EXPECT_TRUE (ProcessorProbe::takeFlags (processor) == expected);
+
+        if (id == "cab1Index" || id == "cab2Index")
+        {
+            EXPECT_TRUE (ProcessorProbe::pollerPending (processor)) << "cabinet loads are serviced at the next poller tick";
+        }
+    }
+
+    EXPECT_EQ (rackCount, 22);
+}
+
+TEST_F (PlumbingTest, ABulkChangeRefreshesSixteenBlocksAndNoMore)
+{
+    prepare();
+    ASSERT_EQ (ProcessorProbe::forcedRefreshCount (processor), VortaneAudioProcessor::forcedRefreshBlocks);
+    ProcessorProbe::takeFlags (processor);
+
+    for (int block = 1; block <= 17; ++block)
+    {
+        writeRaw ("inputGain", (float) block);
+        processSilence (64);
+        EXPECT_EQ (snapshot().inputGain, (float) juce::jmin (block, 16)) << "block " << block;
+    }
+}
+
+TEST_F (PlumbingTest, TwoChangedGroupsBetweenBlocksGiveOneRefresh)
+{
+    prepare();
+    drainForcedRefreshes();
+
+    set ("inputGain", 3.0f);
+    set ("kleanBass", 2.0f);
+    processSilence (64);
+    EXPECT_EQ (snapshot().inputGain, 3.0f);
+
+    writeRaw ("inputGain", 9.0f);
+    processSilence (64);
+    EXPECT_EQ (snapshot().inputGain, 3.0f) << "nothing was dirty, so nothing was re-read";
+}
+
+TEST_F (PlumbingTest, ARackChangeRefreshesOnlyTheRack)
+{
+    prepare();
+    drainForcedRefreshes();
+
+    writeRaw ("inputGain", 5.0f);
+    set ("delayRackTime", 700.0f);
+    processSilence (64);
+
+    EXPECT_EQ (snapshot().delayRackTime, 700.0f);
+    EXPECT_EQ (snapshot().inputGain, 0.0f);
+}
+
+TEST_F (PlumbingTest, NonFiniteRackValuesNeverReachTheRack)
+{
+    prepare();
+    drainForcedRefreshes();
+
+    writeRaw ("delayRackFeedback", std::numeric_limits<float>::quiet_NaN());
+    writeRaw ("delayRackTime", std::numeric_limits<float>::infinity());
+    set ("delayRackMix", 0.7f);
+    processSilence (64);
+
+    EXPECT_EQ (snapshot().delayRackTime, 250.0f);
+    EXPECT_EQ (snapshot().delayRackFeedback, 0.3f);
+}
+
+TEST_F (PlumbingTest, FullRefreshFollowsTheSelectedAmpAndTheBypasses)
+{
+    struct Row { bool is7170; bool sag; float sagAmount; };
+    const Row rows[] = { { false, true, 7.0f }, { false, false, 4.0f }, { true, true, 6.0f }, { true, false, 0.0f } };
+
+    prepare();
+    set ("amp7170Gain", 8.0f);
+    set ("kleanVol1", 2.0f);
+    set ("preampHighPassFreq", 300.0f);
+    set ("preampLowPassFreq", 5000.0f);
+
+    for (const auto& row : rows)
+    {
+        set ("channelSwitch", row.is7170 ? 1.0f : 0.0f);
+        set (row.is7170 ? "amp7170SagOn" : "kleanSagOn", row.sag ? 1.0f : 0.0f);
+        processSilence (64);
+
+        EXPECT_EQ (snapshot().sagAmount, row.sagAmount);
+        EXPECT_EQ (snapshot().ampGain, row.is7170 ? 8.0f : 2.0f);
+        EXPECT_EQ (snapshot().preampHighPassFreq, row.is7170 ? 150.0f : 300.0f);
+        EXPECT_EQ (snapshot().preampLowPassFreq, row.is7170 ? 7500.0f : 5000.0f);
+    }
+
+    set ("delayRackOn", 1.0f);
+    set ("tsDriveMode", 1.0f);
+    set ("tabBypassSfx", 1.0f);
+    set ("tabBypassPedals", 1.0f);
+    set ("tabBypassCab", 1.0f);
+    processSilence (64);
+
+    EXPECT_FALSE (snapshot().delayRackOn);
+    EXPECT_FALSE (snapshot().tsDriveMode);
+    EXPECT_TRUE (snapshot().cabBypass);
+
+    writeRaw ("delayRackTime", std::numeric_limits<float>::quiet_NaN());
+    ProcessorProbe::setForcedRefreshCount (processor, 1);
+    processSilence (64);
+    EXPECT_EQ (snapshot().delayRackTime, 250.0f);
+}
+
+TEST_F (PlumbingTest, TransportStartIsSeenOnce)
+{
+    FixedPlayHead head;
+    processor.setPlayHead (&head);
+    prepare();
+
+    head.playing = true;
+    set ("outputGain", 1.0f);
+    processSilence (64);
+    EXPECT_TRUE (snapshot().transportStarted);
+
+    set ("outputGain", 2.0f);
+    processSilence (64);
+    EXPECT_FALSE (snapshot().transportStarted);
+    processor.setPlayHead (nullptr);
+}
+
+TEST_F (PlumbingTest, LongHostBlocksAreChunkedAndConsumeTheirFlagsOnce)
+{
+    FixedPlayHead head;
+    head.bpm = 90.0;
+    processor.setPlayHead (&head);
+    set ("delayRackOn", 1.0f);
+    set ("delayRackSync", 1.0f);
+    processor.prepareToPlay (48000.0, 64);
+
+    const int hostBlock = 3 * 64 + 5;
+    const auto countBefore = ProcessorProbe::forcedRefreshCount (processor);
+
+    processSilence (hostBlock);
+    EXPECT_EQ (ProcessorProbe::forcedRefreshCount (processor), countBefore - 1);
+    EXPECT_EQ (processor.getProcessedSampleCount(), hostBlock);
+
+    processSilence (hostBlock);
+
+    // The tempo ramp (0.3 s) advanced by whole host blocks: the second block reads step hostBlock + 1.
+    const auto rampSteps = std::floor (48000.0 * 0.3f);
+    EXPECT_NEAR (snapshot().hostBpm, 120.0 - 30.0 * (hostBlock + 1) / rampSteps, 1.0e-3);
+    processor.setPlayHead (nullptr);
+}
+
+TEST_F (PlumbingTest, AnyHostBlockSizePassesThroughUnchanged)
+{
+    juce::AudioProcessor::BusesLayout monoToStereo;
+    monoToStereo.inputBuses.add (juce::AudioChannelSet::mono());
+    monoToStereo.outputBuses.add (juce::AudioChannelSet::stereo());
+    ASSERT_TRUE (processor.setBusesLayout (monoToStereo));
+    prepare (44100.0, 128);
+
+    for (const int size : { 1, 13, 64, 127, 128, 129, 813, 4096 })
+    {
+        auto buffer = noise (2, size, (unsigned) size);
+        const auto input = buffer;
+        process (buffer);
+
+        for (int i = 0; i < size; ++i)
+        {
+            ASSERT_EQ (buffer.getSample (0, i), input.getSample (0, i)) << "block " << size << " sample " << i;
+            ASSERT_EQ (buffer.getSample (1, i), buffer.getSample (0, i)) << "block " << size << " sample " << i;
+        }
+    }
+}
+
+TEST_F (PlumbingTest, DualMonoKeepsChannelsApartAndStereoSumsThem)
+{
+    prepare (48000.0, 256);
+
+    auto buffer = noise (2, 256, 7);
+    buffer.clear (1, 0, 256);
+    const auto input = buffer;
+    process (buffer);
+
+    for (int i = 0; i < 256; ++i)
+    {
+        ASSERT_EQ (buffer.getSample (0, i), input.getSample (0, i));
+        ASSERT_EQ (buffer.getSample (1, i), 0.0f);
+    }
+
+    set ("monoStereoMode", 1.0f);
+    auto summed = noise (2, 256, 9);
+    const auto before = summed;
+    process (summed);
+
+    for (int i = 0; i < 256; ++i)
+    {
+        const auto average = (before.getSample (0, i) + before.getSample (1, i)) * 0.5f;
+        ASSERT_FLOAT_EQ (summed.getSample (0, i), average);
+        ASSERT_FLOAT_EQ (summed.getSample (1, i), average);
+    }
+}
+
+TEST_F (PlumbingTest, UnpreparedProcessorOutputsSilence)
+{
+    auto buffer = noise (2, 64, 3);
+    process (buffer);
+    EXPECT_EQ (buffer.getMagnitude (0, 64), 0.0f);
+
+    prepare();
+    processor.releaseResources();
+    buffer = noise (2, 64, 4);
+    process (buffer);
+    EXPECT_EQ (buffer.getMagnitude (0, 64), 0.0f);
+}
+
+TEST_F (PlumbingTest, TheAudioThreadNeverAllocatesWhileParametersMove)
+{
+    prepare (48000.0, 128);
+
+    std::atomic<bool> running { true };
+    std::thread automation ([this, &running]
+    {
+        std::mt19937 rng (42);
+        std::uniform_real_distribution<float> dist (0.0f, 1.0f);
+        const auto& params = processor.getParameters();
+
+        while (running.load())
+            params[(int) (rng() % (unsigned) params.size())]->setValueNotifyingHost (dist (rng));
+    });
+
+    auto buffer = noise (2, 813, 11);
+    juce::MidiBuffer midi;
+    std::size_t allocations = 0;
+
+    for (int block = 0; block < 2000; ++block)
+    {
+        const ScopedAllocationCounter counter;
+        processor.processBlock (buffer, midi);
+        allocations += counter.count();
+    }
+
+    running.store (false);
+    automation.join();
+    EXPECT_EQ (allocations, 0u);
+}
+} // namespace
