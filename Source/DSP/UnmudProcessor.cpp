@@ -135,7 +135,8 @@ void UnmudProcessor::process (const juce::dsp::ProcessContextReplacing<float>& c
     setTargetIfChanged (kneeRamp, targetKneeDb);
     setTargetIfChanged (linkRamp, targetLink > 0.5f ? 1.0f : 0.0f);
 
-    if (! isActive())
+    // An engaged UNMUD keeps listening even while nothing is cut: otherwise a cut could never start.
+    if (! isActive() && targetAmount <= 0.0f)
     {
         meterCutDb = -1000.0f;
         return;
