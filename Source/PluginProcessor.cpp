@@ -79,39 +79,6 @@ void VortaneAudioProcessor::initialiseModifiedTracking()
     }
 }
 
-void VortaneAudioProcessor::markPresetClean (const juce::String& presetId)
-{
-    auto id = presetId.trim();
-
-    if (id.isEmpty())
-        id = "Factory/Default";
-
-    juce::String snapshot;
-
-    if (auto xml = parameters.copyState().createXml())
-        snapshot = xml->toString();
-
-    {
-        const juce::ScopedLock lock (stateLock);
-        currentPresetPath = id;
-        cleanSnapshotText = snapshot;
-        cleanSnapshotValid = snapshot.isNotEmpty();
-    }
-
-    for (int i = 0; i < trackedParameterCount; ++i)
-    {
-        const auto* p = trackedParameters[(size_t) i];
-        cleanParameterValues[(size_t) i].store (p != nullptr ? juce::jlimit (0.0f, 1.0f, p->getValue()) : 0.0f);
-    }
-
-    for (auto& word : changedParameterMask)
-        word.store (0);
-
-    userIrDiffers.store (false);
-    presetModified.store (false);
-    requestChangeNotification();
-}
-
 void VortaneAudioProcessor::updatePresetModified (const juce::String& parameterID) noexcept
 {
     if (stateLoadInProgress.load())
@@ -193,32 +160,6 @@ double VortaneAudioProcessor::getTailLengthSeconds() const
 juce::AudioProcessorEditor* VortaneAudioProcessor::createEditor()
 {
     return new juce::GenericAudioProcessorEditor (*this);
-}
-
-void VortaneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    if (auto xml = parameters.copyState().createXml())
-        copyXmlToBinary (*xml, destData);
-}
-
-void VortaneAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
-
-    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
-        return;
-
-    stateRestored = true;
-    stateLoadInProgress.store (true);
-    parameters.replaceState (juce::ValueTree::fromXml (*xml));
-    stateLoadInProgress.store (false);
-    markPresetClean ("Factory/Default");
-
-    for (auto* flag : { &generalDirty, &toneStackDirty, &powerAmpDirty, &cabDirty, &eqDirty, &rackDirty })
-        flag->store (true);
-
-    forcedRefreshCount.store (forcedRefreshBlocks);
-    poller.pending.store (true);
 }
 
 //==============================================================================

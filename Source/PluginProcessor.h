@@ -14,6 +14,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 /** The plug-in processor: owns the parameter tree, the signal chain, the tuner objects, the preset
     document state and the message-thread services.
@@ -78,6 +79,25 @@ public:
 
     bool isPresetModified() const noexcept { return presetModified.load(); }
     juce::String getCurrentPresetPath() const;
+
+    /** Compares the live user impulse-response selection with the clean one. */
+    void updateUserIrModified();
+
+    /** Makes a clean snapshot text the baseline of modified tracking; false when it is no document. */
+    bool applyParamElements (const juce::String& snapshotText);
+
+    /** The live user impulse-response selection in its text form. */
+    juce::String getUserIRStateText() const;
+
+    /** Paths and names of the user impulse-response bank, in bank order. Any thread. */
+    juce::StringArray getUserIRPaths() const;
+    juce::StringArray getUserIRNames() const;
+
+    /** The user impulse response selected on a cabinet (2 = cabinet 2, else cabinet 1); 0 = factory. */
+    int getCabUserIRIndex (int cabinet) const;
+
+    int getLastTab() const noexcept { return uiLastTab.load(); }
+    void setLastTab (int tab) noexcept { uiLastTab.store (juce::jlimit (0, 3, tab)); }
 
     //==============================================================================
     /** Meter position 0..1 over -60..0 dB from a block's peak, with a 100 ms release on the held peak. */
@@ -203,6 +223,8 @@ private:
     juce::String currentPresetPath { "Factory/Default" };
     juce::String cleanSnapshotText;
     bool cleanSnapshotValid = false;
+    juce::String cleanUserIrText;
+    std::mutex restoreLock; // one restore at a time: the host's and a preset load never interleave
     std::atomic<bool> presetModified { false };
     std::atomic<bool> stateLoadInProgress { false };
 
@@ -244,7 +266,7 @@ private:
     juce::CriticalSection tunerLock;
     bool tunerWanted = false;
     std::atomic<float> tunerReferenceHz { 440.0f };
-    int32_t uiLastTab = 1;
+    std::atomic<int32_t> uiLastTab { 1 };
     std::unique_ptr<TunerFifo> tunerFifo;
     TunerEngine::SharedEstimate tunerEstimate;
     std::unique_ptr<TunerEngine> tunerEngine;

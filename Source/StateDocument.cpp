@@ -1,0 +1,435 @@
+#include "StateDocument.h"
+
+#include <map>
+#include <set>
+
+namespace StateDocument
+{
+namespace
+{
+const juce::Identifier paramType ("PARAM");
+const juce::Identifier idProperty ("id");
+const juce::Identifier valueProperty ("value");
+const char* const sessionKeys[] = { "tunerFastModeSession", "uiLastTab", "uiShortcutsEnabled" };
+
+bool isDigit (juce::juce_wchar c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool isDocumentElement (const juce::String& type)
+{
+    return documentElementNames().contains (type, true);
+}
+
+void removeAtEveryDepth (juce::XmlElement& parent, const juce::String& name)
+{
+    for (auto* child = parent.getFirstChildElement(); child != nullptr;)
+    {
+        auto* next = child->getNextElement();
+
+        if (child->hasTagName (name))
+            parent.removeChildElement (child, true);
+        else
+            removeAtEveryDepth (*child, name);
+
+        child = next;
+    }
+}
+
+float snappedDefault (const juce::RangedAudioParameter& p)
+{
+    const auto& range = p.getNormalisableRange();
+    return range.snapToLegalValue (range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, p.getDefaultValue())));
+}
+} // namespace
+
+juce::StringArray documentElementNames()
+{
+    return { presetDocumentTag, userIrStateTag, legacyUserIrStateTag };
+}
+
+bool isNumericText (const juce::String& text, double& value)
+{
+    const auto t = text.trim();
+    int i = 0;
+    const auto length = t.length();
+
+    if (i < length && (t[i] == '+' || t[i] == '-'))
+        ++i;
+
+    int digits = 0;
+
+    while (i < length && isDigit (t[i]))
+        ++i, ++digits;
+
+    if (i < length && t[i] == '.')
+    {
+        ++i;
+
+        while (i < length && isDigit (t[i]))
+            ++i, ++digits;
+    }
+
+    if (digits == 0)
+        return false;
+
+    if (i < length && (t[i] == 'e' || t[i] == 'E'))
+    {
+        ++i;
+
+        if (i < length && (t[i] == '+' || t[i] == '-'))
+            ++i;
+
+        int exponentDigits = 0;
+
+        while (i < length && isDigit (t[i]))
+            ++i, ++exponentDigits;
+
+        if (exponentDigits == 0)
+            return false;
+    }
+
+    if (i != length)
+        return false;
+
+    const auto parsed = t.getDoubleValue();
+
+    if (! std::isfinite (parsed))
+        return false;
+
+    value = parsed;
+    return true;
+}
+
+bool collectParamValues (const juce::XmlElement& root, juce::AudioProcessorValueTreeState& tree,
+                         const juce::StringArray& skippedChildren)
+{
+    if (! root.getTagName().equalsIgnoreCase (tree.state.getType().toString()))
+        return false;
+
+    std::map<juce::String, double> seen;
+
+    for (auto* child = root.getFirstChildElement(); child != nullptr; child = child->getNextElement())
+    {
+        if (skippedChildren.contains (child->getTagName()))
+            continue;
+
+        // Text inside a PARAM is a child element too, so this also rejects <PARAM ...>text</PARAM>.
+        if (! child->hasTagName ("PARAM") || child->getFirstChildElement() != nullptr
+            || ! child->hasAttribute ("id") || ! child->hasAttribute ("value"))
+            return false;
+
+        const auto id = child->getStringAttribute ("id");
+        double number = 0.0;
+
+        if (id.isEmpty() || tree.getParameter (id) == nullptr
+            || ! isNumericText (child->getStringAttribute ("value"), number))
+            return false;
+
+        const auto [it, inserted] = seen.emplace (id, number);
+
+        if (! inserted && it->second != number)
+            return false;
+    }
+
+    return true;
+}
+
+bool applyParamValues (juce::ValueTree& state, juce::AudioProcessorValueTreeState& tree)
+{
+    if (! state.isValid() || state.getType() != tree.state.getType())
+        return false;
+
+    auto copy = state.createCopy();
+    std::set<juce::String> remembered;
+
+    for (int i = 0; i < copy.getNumChildren();)
+    {
+        auto child = copy.getChild (i);
+
+        if (child.getType() != paramType)
+        {
+            ++i;
+            continue;
+        }
+
+        const auto id = child.getProperty (idProperty).toString();
+        auto* param = tree.getParameter (id);
+
+        if (param == nullptr || remembered.count (id) > 0)
+        {
+            copy.removeChild (i, nullptr);
+            continue;
+        }
+
+        double number = 0.0;
+
+        if (! isNumericText (child.getProperty (valueProperty).toString(), number))
+            return false;
+
+        const auto& range = param->getNormalisableRange();
+        const auto clamped = juce::jlimit ((double) range.start, (double) range.end, number);
+        child.setProperty (valueProperty, (double) range.snapToLegalValue ((float) clamped), nullptr);
+        remembered.insert (id);
+        ++i;
+    }
+
+    for (auto* p : tree.processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
+
+        if (ranged == nullptr || remembered.count (ranged->getParameterID()) > 0)
+            continue;
+
+        auto existing = copy.getChildWithProperty (idProperty, ranged->getParameterID());
+
+        if (! existing.isValid())
+        {
+            existing = juce::ValueTree (paramType);
+            existing.setProperty (idProperty, ranged->getParameterID(), nullptr);
+            copy.appendChild (existing, nullptr);
+        }
+
+        existing.setProperty (valueProperty, (double) snappedDefault (*ranged), nullptr);
+    }
+
+    state = copy;
+    return true;
+}
+
+void stripSessionState (juce::ValueTree& state)
+{
+    for (auto* key : sessionKeys)
+        state.removeProperty (key, nullptr);
+
+    std::function<void (juce::ValueTree&)> strip = [&strip] (juce::ValueTree& node)
+    {
+        for (int i = node.getNumChildren(); --i >= 0;)
+        {
+            auto child = node.getChild (i);
+
+            if (isDocumentElement (child.getType().toString()))
+                node.removeChild (i, nullptr);
+            else
+                strip (child);
+        }
+    };
+
+    strip (state);
+}
+
+void applyPresetParameters (juce::AudioProcessorValueTreeState& tree, juce::ValueTree& state)
+{
+    stripSessionState (state);
+    std::set<juce::String> seen;
+
+    for (int i = state.getNumChildren(); --i >= 0;)
+    {
+        auto child = state.getChild (i);
+
+        if (! child.hasProperty (idProperty))
+            continue;
+
+        const auto id = child.getProperty (idProperty).toString();
+        auto* param = tree.getParameter (id);
+
+        if (! child.hasProperty (valueProperty) || param == nullptr || seen.count (id) > 0)
+        {
+            state.removeChild (i, nullptr);
+            continue;
+        }
+
+        seen.insert (id);
+
+        const auto& range = param->getNormalisableRange();
+        const auto fallback = snappedDefault (*param);
+        const auto text = child.getProperty (valueProperty).toString().trim();
+        auto number = text.isEmpty() ? (double) fallback : text.getDoubleValue();
+
+        if (! std::isfinite (number))
+            number = fallback;
+
+        auto normalised = range.convertTo0to1 ((float) juce::jlimit ((double) range.start, (double) range.end, number));
+
+        if (! std::isfinite (normalised))
+            normalised = range.convertTo0to1 (fallback);
+
+        child.setProperty (valueProperty, (double) range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, normalised)), nullptr);
+    }
+
+    for (auto* p : tree.processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
+
+        if (ranged == nullptr || seen.count (ranged->getParameterID()) > 0)
+            continue;
+
+        juce::ValueTree child (paramType);
+        child.setProperty (idProperty, ranged->getParameterID(), nullptr);
+        child.setProperty (valueProperty, (double) snappedDefault (*ranged), nullptr);
+        state.appendChild (child, nullptr);
+    }
+
+    struct ById
+    {
+        int compareElements (const juce::ValueTree& a, const juce::ValueTree& b) const
+        {
+            const bool aParam = a.getType() == paramType, bParam = b.getType() == paramType;
+
+            if (! aParam || ! bParam)
+                return 0;
+
+            return a.getProperty (idProperty).toString().compare (b.getProperty (idProperty).toString());
+        }
+    } byId;
+
+    state.sort (byId, nullptr, true);
+}
+
+juce::String normaliseSnapshotText (const juce::String& text, const juce::Identifier& stateType)
+{
+    const auto trimmed = text.trim();
+
+    if (trimmed.isEmpty())
+        return {};
+
+    auto root = juce::parseXML (trimmed);
+
+    if (root == nullptr || ! root->hasTagName (stateType.toString()))
+        return {};
+
+    for (auto* key : sessionKeys)
+        root->removeAttribute (key);
+
+    std::unique_ptr<juce::XmlElement> userIr;
+
+    for (auto* name : { userIrStateTag, legacyUserIrStateTag })
+    {
+        juce::XmlElement* last = nullptr;
+
+        for (auto* child : root->getChildWithTagNameIterator (name))
+            last = child;
+
+        if (last != nullptr)
+        {
+            userIr = std::make_unique<juce::XmlElement> (*last);
+            root->deleteAllChildElementsWithTagName (name);
+            break;
+        }
+    }
+
+    for (auto* name : { presetDocumentTag, cleanSnapshotTag, userIrStateTag, legacyUserIrStateTag })
+        removeAtEveryDepth (*root, name);
+
+    if (userIr != nullptr)
+    {
+        userIr->setTagName (userIrStateTag);
+        root->addChildElement (userIr.release());
+    }
+
+    return root->toString();
+}
+
+void writeUserIRState (juce::XmlElement& parent, const juce::String& name, const juce::StringArray& paths,
+                       bool cab1UsesUser, int cab1Index, bool cab2UsesUser, int cab2Index)
+{
+    for (auto* child = parent.getFirstChildElement(); child != nullptr;)
+    {
+        auto* next = child->getNextElement();
+
+        if (child->hasTagName (name))
+            parent.removeChildElement (child, true);
+
+        child = next;
+    }
+
+    auto* element = parent.createNewChildElement (name);
+    element->setAttribute ("schemaVersion", "1");
+    element->setAttribute ("cab1UseUser", cab1UsesUser ? "1" : "0");
+    element->setAttribute ("cab2UseUser", cab2UsesUser ? "1" : "0");
+    element->setAttribute ("cab1UserIndex", cab1UsesUser ? juce::jmax (1, cab1Index) : 0);
+    element->setAttribute ("cab2UserIndex", cab2UsesUser ? juce::jmax (1, cab2Index) : 0);
+
+    const auto pathFor = [&paths] (bool uses, int index)
+    {
+        return uses && index >= 1 && index <= paths.size() ? paths[index - 1] : juce::String();
+    };
+
+    element->setAttribute ("cab1UserPath", pathFor (cab1UsesUser, cab1Index));
+    element->setAttribute ("cab2UserPath", pathFor (cab2UsesUser, cab2Index));
+
+    for (const auto& path : paths)
+        element->createNewChildElement ("ir")->setAttribute ("path", path);
+}
+
+UserIRStateFields readUserIRState (const juce::XmlElement& root, const juce::StringArray& acceptedNames)
+{
+    UserIRStateFields fields;
+
+    for (auto* child = root.getFirstChildElement(); child != nullptr; child = child->getNextElement())
+    {
+        bool accepted = false;
+
+        for (const auto& name : acceptedNames)
+            accepted = accepted || child->hasTagName (name);
+
+        if (! accepted)
+            continue;
+
+        fields.found = true;
+        fields.cab1UseUser = child->getBoolAttribute ("cab1UseUser");
+        fields.cab2UseUser = child->getBoolAttribute ("cab2UseUser");
+        fields.cab1UserIndex = child->getIntAttribute ("cab1UserIndex");
+        fields.cab2UserIndex = child->getIntAttribute ("cab2UserIndex");
+        fields.cab1UserPath = child->getStringAttribute ("cab1UserPath");
+        fields.cab2UserPath = child->getStringAttribute ("cab2UserPath");
+
+        for (auto* ir : child->getChildWithTagNameIterator ("ir"))
+        {
+            const auto path = ir->getStringAttribute ("path").trim();
+
+            if (path.isNotEmpty())
+                fields.paths.add (path);
+        }
+
+        break;
+    }
+
+    return fields;
+}
+
+juce::String userIRStateText (int cab1Index, int cab2Index, const juce::StringArray& paths)
+{
+    juce::String text;
+    text << "cab1=" << cab1Index << "\n" << "cab2=" << cab2Index << "\n";
+
+    for (const auto& path : paths)
+        text << "ir=" << path << "\n";
+
+    return text;
+}
+
+juce::String readUserIRStateText (const juce::XmlElement& root)
+{
+    const auto fields = readUserIRState (root, { userIrStateTag, legacyUserIrStateTag });
+    return userIRStateText (fields.cab1UseUser ? juce::jmax (1, fields.cab1UserIndex) : 0,
+                            fields.cab2UseUser ? juce::jmax (1, fields.cab2UserIndex) : 0, fields.paths);
+}
+
+int indexOfUserIrPath (const juce::StringArray& paths, const juce::String& path)
+{
+    const auto trimmed = path.trim();
+
+    if (trimmed.isEmpty())
+        return 0;
+
+    const auto full = juce::File (trimmed).getFullPathName();
+
+    for (int i = 0; i < paths.size(); ++i)
+        if (paths[i].equalsIgnoreCase (full))
+            return i + 1;
+
+    return 0;
+}
+} // namespace StateDocument
