@@ -80,6 +80,14 @@ public:
     bool isPresetModified() const noexcept { return presetModified.load(); }
     juce::String getCurrentPresetPath() const;
 
+    /** Makes a completed preset tree the parameter state while modified tracking is suspended, then
+        refreshes everything and records it as the clean state of presetId. Used for the factory
+        default, which carries parameters only. */
+    void applyPresetTree (const juce::ValueTree& presetTree, const juce::String& presetId);
+
+    /** Set when the one-time install of the shipped presets failed. */
+    std::atomic<bool> shippedPresetInstallFailed { false };
+
     /** Compares the live user impulse-response selection with the clean one. */
     void updateUserIrModified();
 

@@ -161,6 +161,20 @@ void VortaneAudioProcessor::setStateInformation (const void* data, int sizeInByt
     poller.pending.store (true);
 }
 
+void VortaneAudioProcessor::applyPresetTree (const juce::ValueTree& presetTree, const juce::String& presetId)
+{
+    const bool wasLoading = stateLoadInProgress.exchange (true);
+    parameters.replaceState (presetTree);
+    stateLoadInProgress.store (wasLoading);
+
+    for (auto* flag : { &generalDirty, &toneStackDirty, &powerAmpDirty, &cabDirty, &eqDirty, &rackDirty })
+        flag->store (true);
+
+    forcedRefreshCount.store (forcedRefreshBlocks);
+    markPresetClean (presetId);
+    poller.pending.store (true);
+}
+
 bool VortaneAudioProcessor::applyParamElements (const juce::String& snapshotText)
 {
     const auto root = juce::parseXML (snapshotText.trim());
