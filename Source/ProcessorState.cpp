@@ -51,7 +51,7 @@ void VortaneAudioProcessor::setStateInformation (const void* data, int sizeInByt
 {
     const std::lock_guard<std::mutex> serialised (restoreLock);
 
-    const auto root = getXmlFromBinary (data, sizeInBytes);
+    const auto root = parseStateBlob (data, sizeInBytes);
     const auto stateType = parameters.state.getType();
 
     if (root == nullptr || ! root->getTagName().equalsIgnoreCase (stateType.toString()))

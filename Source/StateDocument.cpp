@@ -44,6 +44,89 @@ float snappedDefault (const juce::RangedAudioParameter& p)
 }
 } // namespace
 
+bool isCleanUtf8Text (const char* data, size_t numBytes) noexcept
+{
+    const auto* bytes = reinterpret_cast<const uint8_t*> (data);
+    size_t i = 0;
+
+    while (i < numBytes)
+    {
+        const auto lead = bytes[i];
+
+        if (lead < 0x80)
+        {
+            if (lead < 0x20 && lead != '\t' && lead != '\n' && lead != '\r')
+                return false;
+
+            ++i;
+            continue;
+        }
+
+        int extra = 0;
+        uint32_t codePoint = 0;
+
+        if (lead >= 0xc2 && lead <= 0xdf)      { extra = 1; codePoint = lead & 0x1fu; }
+        else if (lead >= 0xe0 && lead <= 0xef) { extra = 2; codePoint = lead & 0x0fu; }
+        else if (lead >= 0xf0 && lead <= 0xf4) { extra = 3; codePoint = lead & 0x07u; }
+        else                                   return false;
+
+        if (i + (size_t) extra >= numBytes)
+            return false;
+
+        for (int k = 1; k <= extra; ++k)
+        {
+            const auto next = bytes[i + (size_t) k];
+
+            if ((next & 0xc0) != 0x80)
+                return false;
+
+            codePoint = (codePoint << 6) | (next & 0x3fu);
+        }
+
+        const uint32_t smallest[] = { 0, 0x80, 0x800, 0x10000 };
+
+        if (codePoint < smallest[extra] || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
+            return false;
+
+        i += (size_t) extra + 1;
+    }
+
+    return true;
+}
+
+std::unique_ptr<juce::XmlElement> parseOutsideXml (const char* data, size_t numBytes)
+{
+    // A trailing terminator, as JUCE's binary wrapping writes one, is not part of the text.
+    while (numBytes > 0 && data[numBytes - 1] == 0)
+        --numBytes;
+
+    if (data == nullptr || numBytes == 0 || numBytes > (size_t) std::numeric_limits<int>::max()
+        || ! isCleanUtf8Text (data, numBytes))
+        return nullptr;
+
+    return juce::parseXML (juce::String::fromUTF8 (data, (int) numBytes));
+}
+
+std::unique_ptr<juce::XmlElement> parseStateBlob (const void* data, int sizeInBytes)
+{
+    constexpr uint32_t magicXmlNumber = 0x21324356;
+
+    if (data == nullptr || sizeInBytes <= 8)
+        return nullptr;
+
+    const auto* bytes = static_cast<const char*> (data);
+
+    if (juce::ByteOrder::littleEndianInt (bytes) != magicXmlNumber)
+        return nullptr;
+
+    const auto length = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
+
+    if (length <= 0)
+        return nullptr;
+
+    return parseOutsideXml (bytes + 8, (size_t) juce::jmin (sizeInBytes - 8, length));
+}
+
 juce::StringArray documentElementNames()
 {
     return { presetDocumentTag, userIrStateTag, legacyUserIrStateTag };

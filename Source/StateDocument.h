@@ -12,6 +12,16 @@ inline constexpr auto userIrStateTag = "zelVORTANEUserIRState";
 inline constexpr auto legacyUserIrStateTag = "zelQORUserIRState";
 inline constexpr auto cleanSnapshotTag = "cleanSnapshot";
 
+/** Strictly valid UTF-8 text without control characters other than tab, CR and LF. JUCE's XML
+    parser can read past the end of malformed UTF-8, so outside text is checked before parsing. */
+bool isCleanUtf8Text (const char* data, size_t numBytes) noexcept;
+
+/** Parses outside XML text (a state, a preset file) only when it is clean UTF-8. */
+std::unique_ptr<juce::XmlElement> parseOutsideXml (const char* data, size_t numBytes);
+
+/** JUCE's binary state wrapping (AudioProcessor::copyXmlToBinary), unwrapped with the same check. */
+std::unique_ptr<juce::XmlElement> parseStateBlob (const void* data, int sizeInBytes);
+
 /** The three elements that are documents inside the document, never parameters. */
 juce::StringArray documentElementNames();
 

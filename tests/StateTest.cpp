@@ -279,3 +279,43 @@ TEST (IndexOfUserIrPath, MatchesFullPathsWithoutCase)
     EXPECT_EQ (indexOfUserIrPath (paths, "/irs/three.wav"), 0);
 }
 } // namespace
+
+namespace
+{
+TEST (OutsideXml, OnlyCleanUtf8TextIsParsed)
+{
+    struct Row { const char* behaviour; std::string bytes; bool clean; };
+    const Row rows[] = {
+        { "ascii", "<a b=\"1\"/>", true },
+        { "two-byte letter", "<a b=\"\xc3\xa9\"/>", true },
+        { "four-byte symbol", "<a b=\"\xf0\x9f\x8e\xb8\"/>", true },
+        { "stray continuation byte", "<a b=\"\x80\"/>", false },
+        { "0xff bytes", "<a/>\xff\xff\xff", false },
+        { "overlong slash", "<a b=\"\xc0\xaf\"/>", false },
+        { "surrogate", "<a b=\"\xed\xa0\x80\"/>", false },
+        { "beyond U+10FFFF", "<a b=\"\xf4\x90\x80\x80\"/>", false },
+        { "truncated sequence", "<a/>\xe2\x82", false },
+        { "control character", std::string ("<a>\x01</a>"), false },
+    };
+
+    for (const auto& row : rows)
+        EXPECT_EQ (StateDocument::isCleanUtf8Text (row.bytes.data(), row.bytes.size()), row.clean) << row.behaviour;
+}
+
+// Malformed UTF-8 in a close tag once made JUCE's XML reader run past the end of its buffer.
+TEST_F (StateTest, MalformedTextInAStateIsRejectedBeforeParsing)
+{
+    const auto before = saveState (processor);
+    std::string text = "<VortaneParameters><PARAM id=\"inputGain\" value=\"2\"/></VortanePa";
+    text.append (40, '\xff');
+
+    juce::MemoryOutputStream blob;
+    blob.writeInt (0x21324356);
+    blob.writeInt ((int) text.size() + 1);
+    blob.write (text.data(), text.size());
+    blob.writeByte (0);
+
+    processor.setStateInformation (blob.getData(), (int) blob.getDataSize());
+    EXPECT_TRUE (saveState (processor) == before);
+}
+} // namespace

@@ -21,3 +21,14 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 run_suite build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORTANE_SANITIZE=ON
+
+# The state restore under libFuzzer with ASan, for a bounded time, from the committed seed corpus.
+unset LSAN_OPTIONS
+CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DVORTANE_FUZZ=ON -DVORTANE_BUILD_TESTS=OFF
+cmake --build build/fuzz --parallel "$jobs" --target StateFuzzer
+corpus=$(mktemp -d)
+cp fuzz/corpus/* "$corpus"/
+build/fuzz/fuzz/StateFuzzer -max_total_time="${VORTANE_FUZZ_SECONDS:-60}" -rss_limit_mb=2048 \
+    -artifact_prefix=build/fuzz/ "$corpus"
+rm -rf "$corpus"
