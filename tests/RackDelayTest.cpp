@@ -190,12 +190,7 @@ TEST (RackDelay, DivisionChangeCrossfadesEqualPowerOverFiftyMilliseconds)
 
 TEST (RackDelay, FeedbackAtItsMaximumRingsOnBoundedForAMinute)
 {
-    auto p = quietRack();
-    p.delayRackOn = true;
-    p.delayRackTime = 250.0f;
-    p.delayRackFeedback = 1.5f;
-    p.delayRackMix = 0.5f;
-    RackRunner r (p, rate, 512);
+    RackRunner r (runningDelay (250.0f, 1.5f, 0.5f), rate, 512);
     const int burst = r.samples (0.01);
     r.run (r.samples (60.0), [&] (int ch, int64_t i) { return i < burst ? 0.5f * (float) std::sin (0.05 * (double) i + ch) : 0.0f; });
 
@@ -231,12 +226,7 @@ TEST (RackDelay, EchoesFallBelowMinus100dBWithinTheReportedTail)
         const double tail = computeTailLengthSeconds (tailInputs, rate);
         ASSERT_TRUE (std::isfinite (tail));
 
-        auto p = quietRack();
-        p.delayRackOn = true;
-        p.delayRackTime = c.timeMs;
-        p.delayRackFeedback = c.feedback;
-        p.delayRackMix = 0.5f;
-        RackRunner r (p, rate, 256);
+        RackRunner r (runningDelay (c.timeMs, c.feedback, 0.5f), rate, 256);
         const int burst = r.samples (0.01);
         r.run (r.samples (tail + 1.0),
                [&] (int, int64_t i) { return i < burst ? 0.5f * (float) std::sin (2.0 * 3.14159265 * 440.0 * (double) i / rate) : 0.0f; });
@@ -293,11 +283,7 @@ TEST (RackDelay, LevelFollowsTheEnableFadeSoSwitchingNeverJumps)
 // many blocks restarts it only once.
 TEST (RackDelay, TransportStartRestartsWithoutCuttingTheEchoes)
 {
-    auto p = quietRack();
-    p.delayRackOn = true;
-    p.delayRackTime = 250.0f;
-    p.delayRackFeedback = 0.5f;
-    p.delayRackMix = 0.5f;
+    auto p = runningDelay (250.0f, 0.5f, 0.5f);
     p.delayRackLevel = 6.0f;
     const auto input = sine (100.0, 0.2f, rate);
 

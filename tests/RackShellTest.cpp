@@ -13,11 +13,7 @@ constexpr double rate = 48000.0;
 
 BlockParameters fullRack()
 {
-    auto p = quietRack();
-    p.delayRackOn = true;
-    p.delayRackTime = 200.0f;
-    p.delayRackFeedback = 0.3f;
-    p.delayRackMix = 0.4f;
+    auto p = runningDelay (200.0f, 0.3f, 0.4f);
     p.chorusRackOn = true;
     p.chorusRackMix = 0.5f;
     return p;

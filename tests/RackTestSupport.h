@@ -24,6 +24,17 @@ inline BlockParameters quietRack()
     return p;
 }
 
+/** The delay alone, running free at the given time, feedback and mix. */
+inline BlockParameters runningDelay (float timeMs, float feedback, float mix)
+{
+    auto p = quietRack();
+    p.delayRackOn = true;
+    p.delayRackTime = timeMs;
+    p.delayRackFeedback = feedback;
+    p.delayRackMix = mix;
+    return p;
+}
+
 /** A delay that answers an impulse with one clean echo: wet only, no feedback, no modulation. */
 inline BlockParameters cleanEcho()
 {

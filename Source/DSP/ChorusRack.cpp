@@ -44,24 +44,6 @@ float finiteOrZero (float x) noexcept
 }
 } // namespace
 
-void ChorusRack::setRateTarget (float hz) noexcept
-{
-    if (std::isfinite (hz))
-        rate.setTargetValue (hz);
-}
-
-void ChorusRack::setDepthTarget (float value) noexcept
-{
-    if (std::isfinite (value))
-        depth.setTargetValue (value);
-}
-
-void ChorusRack::setMixTarget (float value) noexcept
-{
-    if (std::isfinite (value))
-        mix.setTargetValue (value);
-}
-
 void ChorusRack::setEnabled (bool on) noexcept
 {
     enabled = on;
@@ -191,10 +173,9 @@ void ChorusRack::prepare (const juce::dsp::ProcessSpec& spec)
     chorusR.setMix (1.0f);
 
     const int offsetMax = (int) std::ceil (rackRamp::secondsToSamples (sampleRate, offsetLineSeconds)) + offsetLineSpare;
-    offsetLine.setMaximumDelayInSamples (offsetMax);
-    offsetLine.prepare (mono);
-    offsetLine.setDelay ((float) std::clamp (
-        rackRamp::roundAway (rackRamp::secondsToSamples (sampleRate, offsetDelaySeconds)), 0, offsetMax));
+    offsetLine.prepare (offsetMax);
+    offsetDelaySamples = (float) std::clamp (
+        rackRamp::roundAway (rackRamp::secondsToSamples (sampleRate, offsetDelaySeconds)), 1, offsetMax);
 
     prepareSmoother (rate, sampleRate, parameterRampSeconds, rate.getTargetValue());
     prepareSmoother (depth, sampleRate, parameterRampSeconds, depth.getTargetValue());
@@ -359,20 +340,32 @@ void ChorusRack::process (const juce::dsp::ProcessContextReplacing<float>& conte
 
     for (int i = 0; i < n; ++i)
     {
-        wetL[i] = toneShelf[0].processSample (finiteOrZero (wetL[i]));
-        wetR[i] = toneShelf[1].processSample (finiteOrZero (wetR[i]));
+        wetL[i] = finiteOrZero (wetL[i]);
+        wetR[i] = finiteOrZero (wetR[i]);
     }
+
+    {
+        juce::dsp::AudioBlock<float> wetBlock (wetBuffer);
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            auto channel = wetBlock.getSingleChannelBlock ((size_t) ch).getSubBlock (0, (size_t) n);
+            toneShelf[ch].process (juce::dsp::ProcessContextReplacing<float> (channel));
+        }
+    }
+
+    const float offsetStep = n > 1 ? 1.0f / (float) (n - 1) : 0.0f;
 
     for (int i = 0; i < n; ++i)
     {
-        const float t = rackRamp::blockPosition (i, n);
-        offsetLine.pushSample (0, wetR[i]);
-        float offset = offsetLine.popSample (0);
+        // Read before the push: the copy from offsetDelaySamples ago, as the line's fixed delay.
+        float offset = offsetLine.readLinear (offsetDelaySamples);
+        offsetLine.push (wetR[i]);
 
         if (! std::isfinite (offset))
             offset = wetR[i];
 
-        const float a = std::clamp (x.at (t), 0.0f, 1.0f);
+        const float a = std::clamp (x.at ((float) i * offsetStep), 0.0f, 1.0f);
         wetR[i] = (1.0f - a) * wetR[i] + a * offset;
     }
 
@@ -387,7 +380,7 @@ void ChorusRack::process (const juce::dsp::ProcessContextReplacing<float>& conte
 
         for (int i = 0; i < n; ++i)
         {
-            const float t = rackRamp::blockPosition (i, n);
+            const float t = (float) i * offsetStep;
             const float g = std::clamp (m.at (t) * f.at (t) * o.at (t), 0.0f, 1.0f);
 
             if (g != lastGain)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RackDelayLine.h"
 #include "RackRamp.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -17,9 +18,9 @@ class ChorusRack
 {
 public:
     /** Targets set by the rack once per block; non-finite values are ignored. */
-    void setRateTarget (float hz) noexcept;
-    void setDepthTarget (float depth) noexcept;
-    void setMixTarget (float mix) noexcept;
+    void setRateTarget (float hz) noexcept { rackRamp::setFiniteTarget (rate, hz); }
+    void setDepthTarget (float value) noexcept { rackRamp::setFiniteTarget (depth, value); }
+    void setMixTarget (float value) noexcept { rackRamp::setFiniteTarget (mix, value); }
 
     /** Marks the chorus on or off. Off cancels a start wait and fades out; on fades in unless a
         start wait is running. */
@@ -75,7 +76,8 @@ private:
     juce::AudioBuffer<float> wetBuffer;
     juce::dsp::IIR::Filter<float> toneShelf[2];
     juce::dsp::Chorus<float> chorusL, chorusR;
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> offsetLine;
+    RackDelayLine offsetLine;
+    float offsetDelaySamples = 1.0f;
     Smoother rate, depth, mix, onFade, orderFade;
     int orderHoldSamples = 0;
     bool orderHoldActive = false;

@@ -64,50 +64,51 @@ float wrapPhase (float phase) noexcept
     return phase > twoPi ? phase - twoPi : phase;
 }
 
-/** sin for any phase in [0, 4 pi): the modulation needs smoothness, not the last ulp. */
+/** sin for a phase in [-3 pi, 3 pi): an odd polynomial on the folded quarter wave, within 1e-5
+    of sin. The modulation needs smoothness, not the last ulp, and no division. */
 float fastSin (float phase) noexcept
 {
-    while (phase > juce::MathConstants<float>::pi)
+    constexpr float pi = juce::MathConstants<float>::pi;
+
+    while (phase > pi)
         phase -= twoPi;
 
-    return juce::dsp::FastMathApproximations::sin (phase);
+    while (phase < -pi)
+        phase += twoPi;
+
+    if (phase > halfPi)
+        phase = pi - phase;
+    else if (phase < -halfPi)
+        phase = -pi - phase;
+
+    const float x2 = phase * phase;
+    return phase * (1.0f + x2 * (-0.16666667f + x2 * (0.0083333310f + x2 * (-0.00019840874f + x2 * 2.7525562e-6f))));
 }
+
+/** sin and cos of a phase that grows by a fixed step per sample, by rotation. */
+struct Rotor
+{
+    Rotor (float phase, float step) :
+        sin0 (std::sin (phase)), cos0 (std::cos (phase)), stepSin (std::sin (step)), stepCos (std::cos (step))
+    {
+    }
+
+    /** Moves (s, c) on by one step. */
+    void advance (float& s, float& c) const noexcept
+    {
+        const float nextSin = s * stepCos + c * stepSin;
+        c = c * stepCos - s * stepSin;
+        s = nextSin;
+    }
+
+    float sin0, cos0, stepSin, stepCos;
+};
 
 float finiteOrZero (float x) noexcept
 {
     return std::isfinite (x) ? x : 0.0f;
 }
 } // namespace
-
-void DelayRack::setTimeTargetMs (float ms) noexcept
-{
-    if (std::isfinite (ms))
-        timeMs.setTargetValue (ms);
-}
-
-void DelayRack::setMixTarget (float value) noexcept
-{
-    if (std::isfinite (value))
-        mix.setTargetValue (value);
-}
-
-void DelayRack::setFeedbackTarget (float value) noexcept
-{
-    if (std::isfinite (value))
-        feedback.setTargetValue (value);
-}
-
-void DelayRack::setLevelGainTarget (float gain) noexcept
-{
-    if (std::isfinite (gain))
-        levelGain.setTargetValue (gain);
-}
-
-void DelayRack::setModDepthTarget (float depth) noexcept
-{
-    if (std::isfinite (depth))
-        modDepth.setTargetValue (depth);
-}
 
 void DelayRack::setEnabled (bool on) noexcept
 {
@@ -205,20 +206,12 @@ void DelayRack::prepare (const juce::dsp::ProcessSpec& spec)
     lineR.prepare (lineMaxDelay);
     lineMaxRead = (float) std::max (5, lineMaxDelay + 2 - lineGuardSamples);
 
-    for (auto& filter : feedbackHighPass)
-        filter.reset();
-
-    updateFeedbackHighPass (feedbackHighPassHzAtRest);
-
     for (auto& filter : wetLowPass)
     {
         filter.prepare (mono);
         filter.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
         filter.setResonance (wetResonance);
-        filter.setCutoffFrequency (wetCutoffHz);
-        filter.reset();
     }
-    appliedWetCutoffHz = wetCutoffHz;
 
     const int haasMaxDelay = (int) (sampleRate * (double) haasLineSeconds);
     haasLine.prepare (haasMaxDelay);
@@ -243,11 +236,8 @@ void DelayRack::prepare (const juce::dsp::ProcessSpec& spec)
     prepareSmoother (feedbackGate, sampleRate, feedbackGateSeconds, 0.0f);
     prepareSmoother (feedbackHighPassHz, sampleRate, parameterRampSeconds, feedbackHighPassHzAtRest);
 
-    lastFilterRate = sampleRate;
-    lastFilterHz = feedbackHighPassHzAtRest;
     limiterCeiling = std::pow (10.0f, -0.0005f);
     limiterRelease = (float) (1.0 - std::exp (-1.0 / (sampleRate * (double) limiterReleaseSeconds)));
-    limiterGain[0] = limiterGain[1] = 1.0f;
 
     fastHoldLength = counterLength (sampleRate, fastHoldSeconds);
     fastDuckLevel = std::pow (10.0f, -0.2f);
@@ -256,26 +246,12 @@ void DelayRack::prepare (const juce::dsp::ProcessSpec& spec)
     for (int ch = 0; ch < 2; ++ch)
         driftIncrement[ch] = (float) (driftRadiansPerSecond[ch] / sampleRate);
 
-    setTimeState ((float) (sampleRate * restingTimeMs / 1000.0));
-    resetTimeChangeState();
-    tailActive = false;
-    onsetArmed = false;
-    prevChannels = 0;
-    wantOn = false;
-    restartPending = false;
-    restartClearsLines = false;
-
     dryCopy.setSize (2, std::max (1, maxBlockSize), false, false, true);
-    dryCopy.clear();
-    prevStereoMode = false;
-
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        lfoPhase[ch] = 0.0f;
-        driftPhase[ch] = driftStartPhase[ch];
-    }
-
+    wantOn = false;
+    restartClearsLines = false;
     lastMixAmount = -1.0f;
+
+    reset();
 }
 
 void DelayRack::setTimeState (float samples) noexcept
@@ -312,54 +288,26 @@ void DelayRack::resetGates() noexcept
 
 void DelayRack::reset() noexcept
 {
-    const float t = timeMs.getTargetValue() > 1.0f ? timeMs.getTargetValue() : restingTimeMs;
-    timeMs.setCurrentAndTargetValue (t);
-    setTimeState ((float) (std::max (sampleRate, 1.0) * t / 1000.0));
-    resetTimeChangeState();
-    tailActive = false;
+    timeMs.setCurrentAndTargetValue (restingTargetMs());
+    clear();
     restartPending = false;
-
-    resetGates();
-
-    lineL.reset();
-    lineR.reset();
-    haasLine.reset();
-
-    for (auto& filter : feedbackHighPass)
-        filter.reset();
-
-    for (auto& filter : wetLowPass)
-    {
-        filter.setCutoffFrequency (wetCutoffHz);
-        filter.reset();
-    }
-    appliedWetCutoffHz = wetCutoffHz;
-
     feedbackHighPassHz.setCurrentAndTargetValue (feedbackHighPassHzAtRest);
-    lastFilterRate = 0.0;
+    lastFilterRate = 0.0; // the next block recomputes the high-pass
     lastFilterHz = -1.0f;
-    limiterGain[0] = limiterGain[1] = 1.0f;
     dryCopy.clear();
     prevStereoMode = false;
     prevChannels = 0;
+}
 
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        lfoPhase[ch] = 0.0f;
-        driftPhase[ch] = driftStartPhase[ch];
-    }
+float DelayRack::restingTargetMs() const noexcept
+{
+    return timeMs.getTargetValue() > 1.0f ? timeMs.getTargetValue() : restingTimeMs;
 }
 
 void DelayRack::clear() noexcept
 {
-    const float t = timeMs.getTargetValue() > 1.0f ? timeMs.getTargetValue() : restingTimeMs;
-    const int keepCrossfadeLength = crossfadeLength;
-    const int keepCooldownLength = cooldownLength;
-
-    setTimeState ((float) (sampleRate * t / 1000.0));
+    setTimeState ((float) (std::max (sampleRate, 1.0) * restingTargetMs() / 1000.0));
     resetTimeChangeState();
-    crossfadeLength = keepCrossfadeLength;
-    cooldownLength = keepCooldownLength;
     tailActive = false;
 
     resetGates();
@@ -464,7 +412,7 @@ void DelayRack::setWetCutoff (float hz) noexcept
         filter.setCutoffFrequency (hz);
 }
 
-float DelayRack::readSafe (const RackDelayLine& line, float position) const noexcept
+forcedinline float DelayRack::readSafe (const RackDelayLine& line, float position) const noexcept
 {
     if (! std::isfinite (position))
         position = timeClamped;
@@ -483,6 +431,153 @@ float DelayRack::lfoValue (int channel, float phase, const Derived& d) const noe
         return base;
 
     return base + (fastSin (phase + d.rightPhaseOffset) - base) * d.spread;
+}
+
+forcedinline float DelayRack::feedAndFilter (int ch,
+                                RackDelayLine& line,
+                                float x,
+                                float echo,
+                                float echoOut,
+                                const Derived& d,
+                                float feedbackScale) noexcept
+{
+    // The loop is fed from the crossfaded echo, also during a time jump: feeding it from the old
+    // head alone would switch heads at the end of the crossfade and write a step into the line,
+    // heard one repeat later.
+    float y = finiteOrZero (feedbackHighPass[ch].process (echo));
+    y = finiteOrZero (y * std::min (d.drive, maxDrive));
+
+    // y (y^2 + 27) / (9 y^2 + 27), then y / (1 + 0.35 |y|), folded into one division.
+    const float y2 = y * y;
+    const float numerator = y * (y2 + 27.0f);
+    y = numerator / (9.0f * y2 + 27.0f + 0.35f * std::abs (numerator));
+
+    const float write = d.loopGain * y * feedbackScale + x;
+    line.push (std::isfinite (write) ? write : 0.0f);
+
+    return wetLowPass[ch].processSample (0, finiteOrZero (echoOut));
+}
+
+forcedinline float DelayRack::limitAndMix (float w, float& limiter, float dry, float x, float dryGain, float wetGain) const noexcept
+{
+    const float level = std::abs (w);
+
+    if (level > limiterCeiling && limiter > limiterCeiling / (level + 1.0e-12f))
+        limiter = limiterCeiling / (level + 1.0e-12f);
+    else
+        limiter += (1.0f - limiter) * limiterRelease;
+
+    return dryGain * (std::isfinite (dry) ? dry : x) + wetGain * (w * limiter);
+}
+
+bool DelayRack::isSteady (bool flat) const noexcept
+{
+    const auto settled = [] (const Smoother& s) { return ! s.isSmoothing() && s.getTargetValue() == 1.0f; };
+
+    return flat && ! changePending && crossfadeCounter == 0 && fastHoldCounter == 0 && syncGlideCounter == 0
+           && ! onsetArmed && ! onsetGate.isSmoothing() && ! zeroCrossWait[0] && ! zeroCrossWait[1]
+           && settled (fastChangeDuck) && settled (syncChangeDuck) && settled (crossfadeDuck);
+}
+
+void DelayRack::processSteady (float* const* out,
+                               const float* const* dry,
+                               int c,
+                               int n,
+                               const Derived& d,
+                               float feedbackScale,
+                               float onset,
+                               float dryGain,
+                               float wetGain,
+                               float haas) noexcept
+{
+    RackDelayLine* lines[2] { &lineL, &lineR };
+
+    for (int ch = 0; ch < c; ++ch)
+    {
+        auto& line = *lines[ch];
+        float phase = lfoPhase[ch];
+        float drift = driftPhase[ch];
+        float limiter = limiterGain[ch];
+        float l = lastWet[ch];
+
+        // With every rate fixed for the block, the LFO and the drift are rotating phasors: a few
+        // multiplies per sample instead of sines. The phases advance alongside and stay the state.
+        const Rotor lfo (phase, d.phaseIncrement[ch]);
+        const Rotor wander (drift, driftIncrement[ch]);
+        float lfoSin = lfo.sin0, lfoCos = lfo.cos0;
+        float driftSin = wander.sin0, driftCos = wander.cos0;
+        const bool offsetHead = ch == 1 && d.spread != 0.0f;
+        const float offsetCos = offsetHead ? std::cos (d.rightPhaseOffset) : 1.0f;
+        const float offsetSin = offsetHead ? std::sin (d.rightPhaseOffset) : 0.0f;
+        const float amplitude = d.amplitude[ch];
+
+        for (int i = 0; i < n; ++i)
+        {
+            // The input comes from the dry copy: the left channel is already output when the right runs.
+            const float inputLeft = finiteOrZero (dry[0][i]);
+            const float x = ch == 0 ? inputLeft : (std::isfinite (dry[1][i]) ? dry[1][i] : inputLeft);
+
+            lfo.advance (lfoSin, lfoCos);
+            wander.advance (driftSin, driftCos);
+
+            float modulation = lfoSin;
+
+            if (offsetHead)
+                modulation += (lfoSin * offsetCos + lfoCos * offsetSin - lfoSin) * d.spread;
+
+            const float echo = readSafe (line, d.driftAmplitude * driftSin + d.time + modulation * amplitude);
+
+            float echoOut = echo;
+
+            if (ch == 1)
+            {
+                const float h = haasLine.readLinear (haasDelaySamples);
+                haasLine.push (echo);
+                echoOut = (1.0f - haas) * echo + haas * h;
+            }
+
+            l = feedAndFilter (ch, line, x, echo, echoOut, d, feedbackScale);
+            out[ch][i] = limitAndMix (l * onset, limiter, dry[ch][i], x, dryGain, wetGain);
+        }
+
+        for (int i = 0; i < n; ++i)
+        {
+            phase = wrapPhase (phase + d.phaseIncrement[ch]);
+            drift = wrapPhase (drift + driftIncrement[ch]);
+        }
+
+        lfoPhase[ch] = phase;
+        driftPhase[ch] = drift;
+        limiterGain[ch] = limiter;
+        lastWet[ch] = l;
+    }
+
+    // The right drift and LFO run on in a mono block only where the general path runs them.
+    if (c == 1)
+        for (int i = 0; i < n; ++i)
+            driftPhase[1] = wrapPhase (driftPhase[1] + driftIncrement[1]);
+
+    timeTarget = timeClamped = timeCurrent = d.time;
+    cooldownCounter = std::max (0, cooldownCounter - n);
+}
+
+void DelayRack::applyLevel (float* const* out, int c, int n, const BlockRamp& level, const BlockRamp& enabled) noexcept
+{
+    // The level belongs to the running delay: it follows the enable fade back to unity, so neither
+    // switching on nor the end of a switch-off fade can jump.
+    if (std::abs (level.first - 1.0f) <= silentAmount && std::abs (level.last - 1.0f) <= silentAmount)
+        return;
+
+    const float positionStep = n > 1 ? 1.0f / (float) (n - 1) : 0.0f;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float t = (float) i * positionStep;
+        const float gain = 1.0f + (level.at (t) - 1.0f) * std::clamp (enabled.at (t), 0.0f, 1.0f);
+
+        for (int ch = 0; ch < c; ++ch)
+            out[ch][i] *= gain;
+    }
 }
 
 void DelayRack::process (const juce::dsp::ProcessContextReplacing<float>& context,
@@ -594,9 +689,41 @@ void DelayRack::process (const juce::dsp::ProcessContextReplacing<float>& contex
     const float* dry[2] { dryCopy.getReadPointer (0), dryCopy.getReadPointer (1) };
     RackDelayLine* lines[2] { &lineL, &lineR };
 
+    // Most blocks change nothing but the signal: no crossfade, no duck or gate moving, no ramp.
+    // They skip the per-sample bookkeeping and run each channel in one tight loop.
+    const bool fastSpeed = ! syncOn && std::max (rSpeed.first, rSpeed.last) >= fastSpeedThreshold;
+
+    if (isSteady (flat) && ! fastSpeed && rFeedbackGate.isFlat() && rHaas.isFlat() && m0 == m1)
+    {
+        setWetCutoff (wetCutoffHz);
+
+        if (m0 != lastMixAmount)
+        {
+            lastMixAmount = m0;
+            mixDryGain = std::cos (m0 * halfPi);
+            mixWetGain = std::sin (m0 * halfPi);
+        }
+
+        const float onset = onsetGate.getCurrentValue();
+        processSteady (out, dry, c, n, d, rFeedbackGate.first * d.speedScale * onset, onset, mixDryGain, mixWetGain,
+                       std::clamp (rHaas.first, 0.0f, 1.0f));
+        applyLevel (out, c, n, rLevel, rEnable);
+        return;
+    }
+
+    // Working copies: the loop stores floats into the output and the lines, which the compiler must
+    // otherwise assume could overwrite these members.
+    float phase[2] { lfoPhase[0], lfoPhase[1] };
+    float drifts[2] { driftPhase[0], driftPhase[1] };
+    float limiter[2] { limiterGain[0], limiterGain[1] };
+    float previousWet[2] { lastWet[0], lastWet[1] };
+    float mixAmount = lastMixAmount, dryGain = mixDryGain, wetGain = mixWetGain;
+
+    const float positionStep = n > 1 ? 1.0f / (float) (n - 1) : 0.0f;
+
     for (int i = 0; i < n; ++i)
     {
-        const float t = rackRamp::blockPosition (i, n);
+        const float t = (float) i * positionStep;
 
         if (! flat)
             d = derive (rFeedback.at (t), rDepth.at (t), rTime.at (t), rSpread.at (t), rSpeed.at (t), rRate.at (t));
@@ -642,8 +769,8 @@ void DelayRack::process (const juce::dsp::ProcessContextReplacing<float>& contex
 
             if (alignRightPhasePending)
             {
-                oldHeadPhase = lfoPhase[1];
-                lfoPhase[1] = lfoPhase[0];
+                oldHeadPhase = phase[1];
+                phase[1] = phase[0];
                 oldHeadOwnsPhase = true;
                 alignRightPhasePending = false;
             }
@@ -703,21 +830,21 @@ void DelayRack::process (const juce::dsp::ProcessContextReplacing<float>& contex
 
         for (int k = 0; k < 2; ++k)
         {
-            driftPhase[k] = wrapPhase (driftPhase[k] + driftIncrement[k]);
+            drifts[k] = wrapPhase (drifts[k] + driftIncrement[k]);
 
             if (d.driftAmplitude != 0.0f)
-                drift[k] = d.driftAmplitude * fastSin (driftPhase[k]);
+                drift[k] = d.driftAmplitude * fastSin (drifts[k]);
         }
 
         setWetCutoff (dark ? darkWetCutoffHz : wetCutoffHz);
 
         const float m = std::clamp (m0 + (m1 - m0) * t, 0.0f, 1.0f);
 
-        if (m != lastMixAmount)
+        if (m != mixAmount)
         {
-            lastMixAmount = m;
-            mixDryGain = std::cos (m * halfPi);
-            mixWetGain = std::sin (m * halfPi);
+            mixAmount = m;
+            dryGain = std::cos (m * halfPi);
+            wetGain = std::sin (m * halfPi);
         }
 
         const float haas = std::clamp (rHaas.at (t), 0.0f, 1.0f);
@@ -729,8 +856,8 @@ void DelayRack::process (const juce::dsp::ProcessContextReplacing<float>& contex
             const float x = ch == 0 ? inputLeft : (std::isfinite (raw) ? raw : inputLeft);
             auto& line = *lines[ch];
 
-            lfoPhase[ch] = wrapPhase (lfoPhase[ch] + d.phaseIncrement[ch]);
-            const float modulation = lfoValue (ch, lfoPhase[ch], d) * d.amplitude[ch];
+            phase[ch] = wrapPhase (phase[ch] + d.phaseIncrement[ch]);
+            const float modulation = lfoValue (ch, phase[ch], d) * d.amplitude[ch];
 
             float echo;
 
@@ -756,18 +883,7 @@ void DelayRack::process (const juce::dsp::ProcessContextReplacing<float>& contex
                 echoOut = (1.0f - haas) * echo + haas * h;
             }
 
-            // The loop is fed from the crossfaded echo, also during a time jump: feeding it from the
-            // old head alone would switch heads at the end of the crossfade and write a step into
-            // the line, heard one repeat later.
-            float y = finiteOrZero (feedbackHighPass[ch].process (echo));
-            y = finiteOrZero (y * std::min (d.drive, maxDrive));
-            const float y2 = y * y;
-            y = y * (y2 + 27.0f) / (9.0f * y2 + 27.0f);
-            y = y / (1.0f + 0.35f * std::abs (y));
-            const float write = d.loopGain * y * feedbackScale + x;
-            line.push (std::isfinite (write) ? write : 0.0f);
-
-            const float l = wetLowPass[ch].processSample (0, finiteOrZero (echoOut));
+            const float l = feedAndFilter (ch, line, x, echo, echoOut, d, feedbackScale);
 
             if (onsetArmed && std::abs (l) > onsetThreshold)
             {
@@ -780,27 +896,15 @@ void DelayRack::process (const juce::dsp::ProcessContextReplacing<float>& contex
             if (timeCrossfade)
             {
                 if (zeroCrossWait[ch]
-                    && (std::abs (l) < zeroCrossThreshold || (lastWet[ch] <= 0.0f && l > 0.0f)
-                        || (lastWet[ch] >= 0.0f && l < 0.0f)))
+                    && (std::abs (l) < zeroCrossThreshold || (previousWet[ch] <= 0.0f && l > 0.0f)
+                        || (previousWet[ch] >= 0.0f && l < 0.0f)))
                     zeroCrossWait[ch] = false;
 
                 w *= gate;
             }
 
-            lastWet[ch] = l;
-
-            const float level = std::abs (w);
-            const float limitTarget = level <= limiterCeiling ? 1.0f : limiterCeiling / (level + 1.0e-12f);
-
-            if (limiterGain[ch] > limitTarget)
-                limiterGain[ch] = limitTarget;
-            else
-                limiterGain[ch] += (1.0f - limiterGain[ch]) * limiterRelease;
-
-            w *= limiterGain[ch];
-
-            const float dryIn = std::isfinite (dry[ch][i]) ? dry[ch][i] : x;
-            out[ch][i] = mixDryGain * dryIn + mixWetGain * w;
+            previousWet[ch] = l;
+            out[ch][i] = limitAndMix (w, limiter[ch], dry[ch][i], x, dryGain, wetGain);
         }
 
         for (int ch = 0; ch < 2; ++ch)
@@ -826,18 +930,17 @@ void DelayRack::process (const juce::dsp::ProcessContextReplacing<float>& contex
             --cooldownCounter;
     }
 
-    // The level belongs to the running delay: it follows the enable fade back to unity, so neither
-    // switching on nor the end of a switch-off fade can jump.
-    if (std::abs (rLevel.first - 1.0f) > silentAmount || std::abs (rLevel.last - 1.0f) > silentAmount)
+    for (int ch = 0; ch < 2; ++ch)
     {
-        for (int i = 0; i < n; ++i)
-        {
-            const float t = rackRamp::blockPosition (i, n);
-            const float e = std::clamp (rEnable.at (t), 0.0f, 1.0f);
-            const float gain = 1.0f + (rLevel.at (t) - 1.0f) * e;
-
-            for (int ch = 0; ch < c; ++ch)
-                out[ch][i] *= gain;
-        }
+        lfoPhase[ch] = phase[ch];
+        driftPhase[ch] = drifts[ch];
+        limiterGain[ch] = limiter[ch];
+        lastWet[ch] = previousWet[ch];
     }
+
+    lastMixAmount = mixAmount;
+    mixDryGain = dryGain;
+    mixWetGain = wetGain;
+
+    applyLevel (out, c, n, rLevel, rEnable);
 }

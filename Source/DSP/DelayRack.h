@@ -24,11 +24,11 @@ public:
     };
 
     /** Targets set by the rack once per block; non-finite values are ignored. */
-    void setTimeTargetMs (float ms) noexcept;
-    void setMixTarget (float mix) noexcept;
-    void setFeedbackTarget (float feedback) noexcept;
-    void setLevelGainTarget (float gain) noexcept;
-    void setModDepthTarget (float depth) noexcept;
+    void setTimeTargetMs (float ms) noexcept { rackRamp::setFiniteTarget (timeMs, ms); }
+    void setMixTarget (float value) noexcept { rackRamp::setFiniteTarget (mix, value); }
+    void setFeedbackTarget (float value) noexcept { rackRamp::setFiniteTarget (feedback, value); }
+    void setLevelGainTarget (float gain) noexcept { rackRamp::setFiniteTarget (levelGain, gain); }
+    void setModDepthTarget (float depth) noexcept { rackRamp::setFiniteTarget (modDepth, depth); }
     void setSyncOn (bool shouldBeSynced) noexcept { syncOn = shouldBeSynced; }
     void setSyncGlideSamples (int samples) noexcept { syncGlideCounter = std::max (0, samples); }
 
@@ -107,6 +107,7 @@ private:
     };
 
     Derived derive (float fb, float depth, float ms, float spread, float speed, float rateHz) const noexcept;
+    float restingTargetMs() const noexcept;
     void setTimeState (float samples) noexcept;
     void resetTimeChangeState() noexcept;
     void resetGates() noexcept;
@@ -114,6 +115,14 @@ private:
     void updateFeedbackHighPass (float cutoffHz) noexcept;
     void setWetCutoff (float hz) noexcept;
     float readSafe (const RackDelayLine& line, float position) const noexcept;
+    float feedAndFilter (int ch, RackDelayLine& line, float x, float echo, float echoOut, const Derived& d,
+                         float feedbackScale) noexcept;
+    float limitAndMix (float w, float& limiter, float dry, float x, float dryGain, float wetGain) const noexcept;
+    bool isSteady (bool flat) const noexcept;
+    void processSteady (float* const* out, const float* const* dry, int c, int n, const Derived& d, float feedbackScale,
+                        float onset, float dryGain, float wetGain, float haas) noexcept;
+    void applyLevel (float* const* out, int c, int n, const rackRamp::BlockRamp& level,
+                     const rackRamp::BlockRamp& enabled) noexcept;
     float lfoValue (int channel, float phase, const Derived& d) const noexcept;
 
     int maxBlockSize = 0;

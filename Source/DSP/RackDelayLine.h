@@ -56,10 +56,23 @@ public:
         }
 
         const auto base = writeIndex - whole;
-        const auto v1 = at (base);
-        const auto v2 = at (base - 1);
-        const auto v3 = at (base - 2);
-        const auto v4 = at (base - 3);
+        float v1, v2, v3, v4;
+
+        if (base >= 3)
+        {
+            const auto* p = buffer.data() + base;
+            v1 = p[0];
+            v2 = p[-1];
+            v3 = p[-2];
+            v4 = p[-3];
+        }
+        else
+        {
+            v1 = at (base);
+            v2 = at (base - 1);
+            v3 = at (base - 2);
+            v4 = at (base - 3);
+        }
 
         const auto d1 = frac - 1.0f;
         const auto d2 = frac - 2.0f;

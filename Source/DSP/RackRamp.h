@@ -42,6 +42,13 @@ inline void prepareSmoother (Smoother& smoother, double sampleRate, float second
     smoother.setCurrentAndTargetValue (value);
 }
 
+/** Sets a parameter target; a non-finite value is ignored, so NaN never reaches a smoother. */
+inline void setFiniteTarget (Smoother& smoother, float value) noexcept
+{
+    if (std::isfinite (value))
+        smoother.setTargetValue (value);
+}
+
 /** The first and last sample value of a smoother over one block; samples in between are
     interpolated linearly at t = i / (n - 1). */
 struct BlockRamp
