@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 
 // The rack with the delay (stereo, modulated, feedback) and the chorus running, stereo at
@@ -50,6 +51,8 @@ static void rackDelayAndChorus (benchmark::State& state)
         rack.process (juce::dsp::ProcessContextReplacing<float> (block), spec, p);
     }
 
+    const auto started = std::chrono::steady_clock::now();
+
     for (auto _ : state)
     {
         fill();
@@ -60,11 +63,11 @@ static void rackDelayAndChorus (benchmark::State& state)
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
 
-    // Rate counters divide the elapsed time by their value.
-    const auto frames = (double) state.iterations() * blockSize;
-    state.counters["ns_per_sample"] = benchmark::Counter (frames * 1.0e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["core_percent"] =
-        benchmark::Counter (frames / (sampleRate * 100.0), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - started;
+    const double frames = (double) state.iterations() * blockSize;
+    const double nsPerFrame = elapsed.count() / frames;
+    state.counters["ns_per_sample"] = nsPerFrame;
+    state.counters["core_percent"] = nsPerFrame * sampleRate * 1.0e-9 * 100.0;
 }
 
 BENCHMARK (rackDelayAndChorus)->Unit (benchmark::kMicrosecond);
