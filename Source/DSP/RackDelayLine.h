@@ -1,0 +1,109 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+/** A mono delay line for the rack's delay paths: a ring read relative to the next write, wrapped
+    with a compare instead of a division. Its Lagrange and linear reads are the same third-order
+    and first-order interpolations as juce::dsp::DelayLine's.
+
+    Thread contract: prepare allocates (host thread); everything else is audio-thread, lock- and
+    allocation-free. */
+class RackDelayLine
+{
+public:
+    /** Sizes the ring for reads up to maximumDelay samples (plus the interpolators' reach) and
+        clears it. */
+    void prepare (int maximumDelay)
+    {
+        maximumDelaySamples = std::max (0, maximumDelay);
+        size = maximumDelaySamples + interpolatorReach + 1;
+        buffer.assign ((size_t) size, 0.0f);
+        writeIndex = 0;
+    }
+
+    void reset() noexcept
+    {
+        std::fill (buffer.begin(), buffer.end(), 0.0f);
+        writeIndex = 0;
+    }
+
+    int getMaximumDelay() const noexcept { return maximumDelaySamples; }
+
+    void push (float x) noexcept
+    {
+        buffer[(size_t) writeIndex] = x;
+
+        if (++writeIndex == size)
+            writeIndex = 0;
+    }
+
+    /** The signal delaySamples before the next push (>= 1, so truncation is floor), third-order
+        Lagrange. */
+    float readLagrange (float delaySamples) const noexcept
+    {
+        auto whole = (int) delaySamples;
+        auto frac = delaySamples - (float) whole;
+
+        if (whole >= 1)
+        {
+            frac += 1.0f;
+            --whole;
+        }
+
+        const auto base = writeIndex - whole;
+        float v1, v2, v3, v4;
+
+        if (base >= 3)
+        {
+            const auto* p = buffer.data() + base;
+            v1 = p[0];
+            v2 = p[-1];
+            v3 = p[-2];
+            v4 = p[-3];
+        }
+        else
+        {
+            v1 = at (base);
+            v2 = at (base - 1);
+            v3 = at (base - 2);
+            v4 = at (base - 3);
+        }
+
+        const auto d1 = frac - 1.0f;
+        const auto d2 = frac - 2.0f;
+        const auto d3 = frac - 3.0f;
+        const auto c1 = -d1 * d2 * d3 / 6.0f;
+        const auto c2 = d2 * d3 * 0.5f;
+        const auto c3 = -d1 * d3 * 0.5f;
+        const auto c4 = d1 * d2 / 6.0f;
+
+        return v1 * c1 + frac * (v2 * c2 + v3 * c3 + v4 * c4);
+    }
+
+    /** The signal delaySamples before the next push (>= 1), linear interpolation. */
+    float readLinear (float delaySamples) const noexcept
+    {
+        const auto whole = (int) delaySamples;
+        const auto frac = delaySamples - (float) whole;
+        const auto base = writeIndex - whole;
+        const auto v1 = at (base);
+        const auto v2 = at (base - 1);
+        return v1 + frac * (v2 - v1);
+    }
+
+private:
+    static constexpr int interpolatorReach = 4;
+
+    /** Index into the ring for any i in [-size, size). */
+    float at (int i) const noexcept { return buffer[(size_t) (i < 0 ? i + size : i)]; }
+
+    std::vector<float> buffer;
+    int size = 1;
+    int writeIndex = 0;
+    int maximumDelaySamples = 0;
+};
