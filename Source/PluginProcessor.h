@@ -3,6 +3,7 @@
 #include "BlockParameters.h"
 #include "DSP/OutputStage.h"
 #include "DSP/PostCabEq.h"
+#include "DSP/SfxRack.h"
 #include "DSP/TunerEngine.h"
 #include "DSP/TunerFifo.h"
 #include "DSP/UnmudProcessor.h"
@@ -250,6 +251,7 @@ private:
     std::atomic<float> unmudActivity { 0.0f };
     std::atomic<float> unmudActivityLevel { 0.0f };
 
+    SfxRack sfxRack;
     BlockParameters blockParameters;
 
     SafeLimiter limiter;

@@ -41,6 +41,7 @@ void VortaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
 
     monoSpec = { sampleRate, (juce::uint32) preparedBlockSize, 1 };
     stereoSpec = { sampleRate, (juce::uint32) preparedBlockSize, 2 };
+    sfxRack.prepare (stereoSpec);
 
     for (auto* gain : { &outputGainStereo, &outputGainMono })
     {
@@ -132,6 +133,7 @@ void VortaneAudioProcessor::releaseResources()
         tunerFifo.reset();
     }
 
+    sfxRack.reset();
     limiter.reset();
     preparedSampleRate = 0.0;
     postCabEq.reset();
@@ -266,7 +268,12 @@ void VortaneAudioProcessor::processChunk (juce::AudioBuffer<float>& chunk, int h
     if (first)
     {
         if (blockParameters.delayRackSync && blockParameters.delayRackOn)
+        {
             followHostTempo (tempoSteps);
+
+            if (! full && ! rackChanged)
+                sfxRack.updateParameters (blockParameters, stereoSpec);
+        }
 
         if (rackChanged || forced)
             updateRackAndUnmud();
@@ -274,7 +281,14 @@ void VortaneAudioProcessor::processChunk (juce::AudioBuffer<float>& chunk, int h
 
     meterChunk (inputMeterPeak, inputMeterLevel, chunk, n, readLive (cached.inputGain, 0.0f));
 
-    const bool rackActive = false;
+    const bool rackActive = sfxRack.isActive (blockParameters);
+
+    // An active rack follows its parameters every host block, even when nothing was flagged.
+    if (first && rackActive && ! full && ! rackChanged)
+    {
+        refreshRackParameters();
+        sfxRack.updateParameters (blockParameters, stereoSpec);
+    }
 
     const bool stereoSum = readLive (cached.monoStereoMode, 0.0f) > 0.5f;
     const bool dualMono = numInputs >= 2 && numOutputs >= 2 && ! stereoSum;
@@ -328,7 +342,7 @@ void VortaneAudioProcessor::followHostTempo (int tempoSteps) noexcept
 }
 
 //==============================================================================
-void VortaneAudioProcessor::runDualMonoRoute (juce::AudioBuffer<float>& chunk, int n, bool) noexcept
+void VortaneAudioProcessor::runDualMonoRoute (juce::AudioBuffer<float>& chunk, int n, bool rackActive) noexcept
 {
     postCabEq.process (chunk, n, 2, readEqControls(), eqDirty);
 
@@ -343,6 +357,10 @@ void VortaneAudioProcessor::runDualMonoRoute (juce::AudioBuffer<float>& chunk, i
     }
 
     juce::dsp::AudioBlock<float> block (chunk.getArrayOfWritePointers(), (size_t) chunk.getNumChannels(), (size_t) n);
+
+    if (rackActive)
+        sfxRack.process (juce::dsp::ProcessContextReplacing<float> (block), stereoSpec, blockParameters);
+
     outputGainStereo.process (juce::dsp::ProcessContextReplacing<float> (block));
 }
 
@@ -372,6 +390,8 @@ void VortaneAudioProcessor::runMonoRoute (juce::AudioBuffer<float>& chunk, int n
     {
         stereoScratch.copyFrom (0, 0, monoWork, 0, 0, n);
         stereoScratch.copyFrom (1, 0, monoWork, 0, 0, n);
+        juce::dsp::AudioBlock<float> rackBlock (stereoScratch.getArrayOfWritePointers(), 2, (size_t) n);
+        sfxRack.process (juce::dsp::ProcessContextReplacing<float> (rackBlock), stereoSpec, blockParameters);
     }
 
     if (numOutputs >= 2)

@@ -263,6 +263,8 @@ void VortaneAudioProcessor::applyUnmudSettings() noexcept
 
 void VortaneAudioProcessor::updateRackAndUnmud() noexcept
 {
+    sfxRack.updateParameters (blockParameters, stereoSpec);
+
     if (cached.unmudThresh != nullptr)
     {
         const auto threshold = juce::jlimit (-24.0f, 0.0f, readLive (cached.unmudThresh, -6.0f));

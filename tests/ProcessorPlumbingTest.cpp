@@ -350,3 +350,42 @@ TEST_F (PlumbingTest, TheAudioThreadNeverAllocatesWhileParametersMove)
     EXPECT_EQ (allocations, 0u);
 }
 } // namespace
+
+namespace
+{
+// The rack sits after the EQ and UNMUD: with the delay on, an impulse comes back as echoes on both
+// outputs of a mono input.
+TEST_F (PlumbingTest, TheRackRunsAfterTheCabinetChain)
+{
+    juce::AudioProcessor::BusesLayout monoToStereo;
+    monoToStereo.inputBuses.add (juce::AudioChannelSet::mono());
+    monoToStereo.outputBuses.add (juce::AudioChannelSet::stereo());
+    ASSERT_TRUE (processor.setBusesLayout (monoToStereo));
+
+    set ("delayRackOn", 1.0f);
+    set ("delayRackTime", 100.0f);
+    set ("delayRackMix", 0.5f);
+    prepare (48000.0, 480);
+
+    for (int i = 0; i < 20; ++i) // let the delay's switch-on fade finish
+        processSilence (480);
+
+    juce::AudioBuffer<float> buffer (2, 480);
+    float echoPeak = 0.0f;
+
+    for (int block = 0; block < 20; ++block)
+    {
+        buffer.clear();
+
+        if (block == 0)
+            buffer.setSample (0, 0, 1.0f);
+
+        process (buffer);
+
+        if (block >= 5 && block <= 15)
+            echoPeak = juce::jmax (echoPeak, buffer.getMagnitude (1, 0, 480));
+    }
+
+    EXPECT_GT (echoPeak, 0.01f);
+}
+} // namespace
