@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -31,19 +32,24 @@ AmpCore::UserIRBank::List makeBank (unsigned seed)
 }
 } // namespace
 
-// Every thread that touches a slot in the plug-in, at once: three threads select cabinets and user
-// impulse responses and replace the bank, the message thread services, the audio thread plays, and
-// the host's thread prepares and releases between blocks (a host never runs a block during either,
-// which `hostLock` stands for). Run it in the ThreadSanitizer build: it must report nothing. At the
-// end the slot plays the cabinet requested last.
+// Every thread that touches an engine's two slots in the plug-in, at once: three threads select
+// cabinets and user impulse responses and replace the bank, the message thread services, the audio
+// thread plays, and the host's thread prepares and releases between blocks (a host never runs a block
+// during either, which `hostLock` stands for). The two slots share one convolver queue, so the host's
+// thread builds for one while the message thread builds for the other. Run it in the ThreadSanitizer
+// build: it must report nothing. At the end each slot plays the cabinet requested last.
 TEST (CabIrSlotStress, EveryThreadAtOnceEndsOnTheLastRequest)
 {
     AmpCore::UserIRBank bank;
     bank.publish (makeBank (1));
-    CabIrSlot slot;
-    slot.setUserIRBank (&bank);
-    prepareSlot (slot, hostSpecs[0].sampleRate, hostSpecs[0].blockSize);
-    slot.loadInitial (1);
+    std::array<CabIrSlot, 2> slots;
+
+    for (auto& slot : slots)
+    {
+        slot.setUserIRBank (&bank);
+        prepareSlot (slot, hostSpecs[0].sampleRate, hostSpecs[0].blockSize);
+        slot.loadInitial (1);
+    }
 
     std::mutex hostLock;
     HostSpec current = hostSpecs[0];
@@ -60,6 +66,7 @@ TEST (CabIrSlotStress, EveryThreadAtOnceEndsOnTheLastRequest)
 
             while (! stopRequests.load())
             {
+                auto& slot = slots[random() % slots.size()];
                 const auto action = random() % 100;
 
                 if (action < 80)
@@ -80,7 +87,9 @@ TEST (CabIrSlotStress, EveryThreadAtOnceEndsOnTheLastRequest)
     {
         while (! stopAudio.load())
         {
-            slot.serviceRequests();
+            for (auto& slot : slots)
+                slot.serviceRequests();
+
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
         }
     });
@@ -94,10 +103,13 @@ TEST (CabIrSlotStress, EveryThreadAtOnceEndsOnTheLastRequest)
             {
                 const std::lock_guard<std::mutex> lock (hostLock);
 
-                if (playing)
+                for (auto& slot : slots)
                 {
-                    processInPlace (slot, block.data(), (size_t) current.blockSize, current.blockSize);
-                    slot.hasPendingWork();
+                    if (playing)
+                    {
+                        processInPlace (slot, block.data(), (size_t) current.blockSize, current.blockSize);
+                        slot.hasPendingWork();
+                    }
                 }
             }
 
@@ -114,29 +126,39 @@ TEST (CabIrSlotStress, EveryThreadAtOnceEndsOnTheLastRequest)
             std::this_thread::sleep_for (std::chrono::milliseconds (20 + random() % 60));
             const std::lock_guard<std::mutex> lock (hostLock);
 
-            if (playing && random() % 2 == 0)
-            {
-                slot.reset();
-                playing = false;
-            }
-            else
-            {
+            const auto release = playing && random() % 2 == 0;
+
+            if (! release)
                 current = hostSpecs[random() % std::size (hostSpecs)];
+
+            for (auto& slot : slots)
+            {
+                if (release)
+                {
+                    slot.reset();
+                    continue;
+                }
+
                 const auto cab = (int) (random() % 24) + 1;
                 slot.setUserIRBank (&bank);
                 prepareSlot (slot, current.sampleRate, current.blockSize);
                 slot.requestFactoryIndex (cab);
                 slot.loadInitial (cab);
-                playing = true;
             }
+
+            playing = ! release;
         }
 
         const std::lock_guard<std::mutex> lock (hostLock);
 
         if (! playing)
         {
-            prepareSlot (slot, current.sampleRate, current.blockSize);
-            slot.loadInitial (1);
+            for (auto& slot : slots)
+            {
+                prepareSlot (slot, current.sampleRate, current.blockSize);
+                slot.loadInitial (1);
+            }
+
             playing = true;
         }
     });
@@ -149,23 +171,34 @@ TEST (CabIrSlotStress, EveryThreadAtOnceEndsOnTheLastRequest)
     for (auto& t : requesters)
         t.join();
 
-    // The last request, made while the message and audio threads still run.
-    const auto last = slot.getFactoryIndex() % 24 + 1;
-    slot.selectFactoryIR();
-    slot.requestFactoryIndex (last);
+    // The last requests, made while the message and audio threads still run.
+    std::array<int, 2> last {};
+
+    for (size_t i = 0; i < slots.size(); ++i)
+    {
+        last[i] = slots[i].getFactoryIndex() % 24 + 1;
+        slots[i].selectFactoryIR();
+        slots[i].requestFactoryIndex (last[i]);
+    }
+
     std::this_thread::sleep_for (std::chrono::milliseconds (200));
     stopAudio.store (true);
     service.join();
     audio.join();
 
-    ASSERT_TRUE (slot.isReady());
-    EXPECT_EQ (slot.getUserIndex(), 0);
-    EXPECT_EQ (slot.getFactoryIndex(), last);
+    for (size_t i = 0; i < slots.size(); ++i)
+    {
+        SCOPED_TRACE (i);
+        auto& slot = slots[i];
+        ASSERT_TRUE (slot.isReady());
+        EXPECT_EQ (slot.getUserIndex(), 0);
+        EXPECT_EQ (slot.getFactoryIndex(), last[i]);
 
-    const auto played = measureImpulseResponse (slot, current.sampleRate, current.blockSize, 40000);
-    CabIrSlot reference;
-    prepareSlot (reference, current.sampleRate, current.blockSize);
-    reference.loadInitial (last);
-    const auto expected = measureImpulseResponse (reference, current.sampleRate, current.blockSize, 40000);
-    EXPECT_GT (correlation (played, expected), 0.999);
+        const auto played = measureImpulseResponse (slot, current.sampleRate, current.blockSize, 40000);
+        CabIrSlot reference;
+        prepareSlot (reference, current.sampleRate, current.blockSize);
+        reference.loadInitial (last[i]);
+        const auto expected = measureImpulseResponse (reference, current.sampleRate, current.blockSize, 40000);
+        EXPECT_GT (correlation (played, expected), 0.999);
+    }
 }

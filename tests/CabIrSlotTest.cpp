@@ -121,23 +121,22 @@ TEST (CabIrSlot, UserSelectionRemembersFactoryChangesAndKeepsPlayingOnABadIndex)
 
 TEST (CabIrSlot, InitialLoadFallsBackToTheFactoryCabinetAndRetriesTheUserOne)
 {
-    AmpCore::UserIRBank bank; // empty: the stored user file did not load (yet)
+    AmpCore::UserIRBank bank; // empty: the stored user file has not been loaded yet
     CabIrSlot slot;
     slot.setUserIRBank (&bank);
     prepareSlot (slot, rate48k, blockSize);
     slot.selectUserIR (1);
     slot.loadInitial (4);
 
-    EXPECT_TRUE (slot.hasPendingWork());
-    EXPECT_EQ (cabPlayedBy (slot), 4);
     EXPECT_EQ (slot.getUserIndex(), 1);
+    EXPECT_TRUE (slot.hasPendingWork());
+    EXPECT_EQ (closestFactoryCab (playImpulse (slot, rate48k, blockSize, irLength), factoryCabsAt48k()), 4);
 
     AmpCore::UserIRBank::List irs;
     irs.push_back (makeUserIR (rate48k, 5000, 3, "late"));
     const auto user = trimLeading (toSignal (irs[0].samples));
     bank.publish (std::move (irs));
 
-    slot.selectUserIR (1);
     settle (slot, blockSize);
     EXPECT_GT (correlation (measureImpulseResponse (slot, rate48k, blockSize, user.size()), user), 0.999);
 }

@@ -191,16 +191,22 @@ inline int settle (CabIrSlot& slot, int blockSize, int maxServices = 2000)
     return services;
 }
 
-/** What the slot plays now: its response to an impulse, after silence has flushed every tail and
-    finished any fade. */
-inline Signal measureImpulseResponse (CabIrSlot& slot, double sampleRate, int blockSize, size_t length)
+/** The slot's response to an impulse, after silence has flushed every tail and finished any fade;
+    nothing is serviced meanwhile. */
+inline Signal playImpulse (CabIrSlot& slot, double sampleRate, int blockSize, size_t length)
 {
-    settle (slot, blockSize);
     run (slot, Signal ((size_t) (0.9 * sampleRate), 0.0f), blockSize);
 
     Signal impulse (length, 0.0f);
     impulse[0] = 1.0f;
     return run (slot, impulse, blockSize);
+}
+
+/** What the slot plays once every pending request has been worked off. */
+inline Signal measureImpulseResponse (CabIrSlot& slot, double sampleRate, int blockSize, size_t length)
+{
+    settle (slot, blockSize);
+    return playImpulse (slot, sampleRate, blockSize, length);
 }
 
 /** y[i] of the linear convolution of x (taken as silent before `start`) with h. */

@@ -61,43 +61,6 @@ std::shared_ptr<CabIrSlot::SharedConvolverQueue> CabIrSlot::acquireConvolverQueu
 }
 
 //==============================================================================
-template <typename Object>
-bool CabIrSlot::RetireRing<Object>::hasRoom() const noexcept
-{
-    const auto next = (writeIndex.load (std::memory_order_relaxed) + 1) % ringSize;
-    return next != readIndex.load (std::memory_order_acquire);
-}
-
-template <typename Object>
-void CabIrSlot::RetireRing<Object>::push (Object* object) noexcept
-{
-    const auto w = writeIndex.load (std::memory_order_relaxed);
-    entries[(size_t) w].store (object, std::memory_order_release);
-    writeIndex.store ((w + 1) % ringSize, std::memory_order_release);
-}
-
-template <typename Object>
-bool CabIrSlot::RetireRing<Object>::hasUnread() const noexcept
-{
-    return writeIndex.load (std::memory_order_acquire) != readIndex.load (std::memory_order_acquire);
-}
-
-template <typename Object>
-void CabIrSlot::RetireRing<Object>::freeAll() noexcept
-{
-    auto r = readIndex.load (std::memory_order_relaxed);
-    const auto w = writeIndex.load (std::memory_order_acquire);
-
-    while (r != w)
-    {
-        delete entries[(size_t) r].exchange (nullptr, std::memory_order_acq_rel);
-        r = (r + 1) % ringSize;
-    }
-
-    readIndex.store (r, std::memory_order_release);
-}
-
-//==============================================================================
 bool CabIrSlot::Request::selectsSameAs (const Request& other) const noexcept
 {
     if (isUser != other.isUser)
@@ -108,8 +71,6 @@ bool CabIrSlot::Request::selectsSameAs (const Request& other) const noexcept
 
 CabIrSlot::CabIrSlot() : convolverQueue (acquireConvolverQueue())
 {
-    for (size_t i = 0; i < requests.size(); ++i)
-        requests[i].sequence.store (i, std::memory_order_relaxed);
 }
 
 CabIrSlot::~CabIrSlot()
@@ -160,7 +121,7 @@ void CabIrSlot::selectUserIR (int n) noexcept
 
 bool CabIrSlot::hasPendingWork() const noexcept
 {
-    return enqueuePos.load (std::memory_order_acquire) != dequeuePos.load (std::memory_order_acquire)
+    return ! requests.isEmpty()
         || resyncPending.load (std::memory_order_acquire)
         || published.load (std::memory_order_acquire) != nullptr
         || retiredConvolvers.hasUnread()
@@ -186,60 +147,11 @@ bool CabIrSlot::isReadyLocked() const
 }
 
 //==============================================================================
-// Multi-producer ring with per-cell sequence numbers: a cell is free for the producer at position p
-// when its sequence is p, and ready for the consumer when it is p + 1.
 void CabIrSlot::enqueue (const Request& request) noexcept
 {
-    auto pos = enqueuePos.load (std::memory_order_relaxed);
-
-    for (;;)
-    {
-        auto& cell = requests[(size_t) (pos % ringSize)];
-        const auto difference = (int64_t) (cell.sequence.load (std::memory_order_acquire) - pos);
-
-        if (difference == 0)
-        {
-            if (enqueuePos.compare_exchange_weak (pos, pos + 1, std::memory_order_relaxed))
-            {
-                cell.payload = request;
-                cell.sequence.store (pos + 1, std::memory_order_release);
-                return;
-            }
-        }
-        else if (difference < 0)
-        {
-            // Full: the request is lost, but the next service rebuilds from the current selection.
-            resyncPending.store (true, std::memory_order_release);
-            return;
-        }
-        else
-        {
-            pos = enqueuePos.load (std::memory_order_relaxed);
-        }
-    }
-}
-
-bool CabIrSlot::dequeue (Request& request) noexcept
-{
-    const auto pos = dequeuePos.load (std::memory_order_relaxed);
-    auto& cell = requests[(size_t) (pos % ringSize)];
-
-    if (cell.sequence.load (std::memory_order_acquire) != pos + 1)
-        return false;
-
-    request = cell.payload;
-    cell.sequence.store (pos + ringSize, std::memory_order_release);
-    dequeuePos.store (pos + 1, std::memory_order_release);
-    return true;
-}
-
-void CabIrSlot::drainRequests() noexcept
-{
-    Request discarded;
-
-    while (dequeue (discarded))
-    {
-    }
+    // Full: the request is lost, but the next service rebuilds from the current selection.
+    if (! requests.push (request))
+        resyncPending.store (true, std::memory_order_release);
 }
 
 CabIrSlot::Request CabIrSlot::currentSelection() const noexcept
@@ -327,7 +239,7 @@ void CabIrSlot::resetLocked()
     hasIR.store (false, std::memory_order_release);
     activeIsFirst = true;
     factoryIndex.store (1, std::memory_order_release);
-    drainRequests();
+    requests.drain();
     resyncPending.store (false, std::memory_order_release);
     clearFadeState();
     wetScratch.clear();
@@ -375,7 +287,7 @@ void CabIrSlot::loadInitial (int factoryNumber)
     activeIsFirst = true;
     crossfadeSamples = crossfadePosition = 0;
     deletePublished();
-    drainRequests();
+    requests.drain();
     factoryIndex.store (n, std::memory_order_release);
 
     // A selection that another thread made during the load was drained with the ring.
@@ -402,13 +314,11 @@ void CabIrSlot::serviceRequests()
 
     Request request;
 
-    if (dequeue (request))
+    if (requests.pop (request))
     {
         // Producers on several threads may queue in another order than they wrote the selection; if
         // the last queued request is not the selection they left, rebuild that next.
-        const auto ringEmpty = enqueuePos.load (std::memory_order_acquire) == dequeuePos.load (std::memory_order_relaxed);
-
-        if (ringEmpty && ! request.selectsSameAs (currentSelection()))
+        if (requests.isEmpty() && ! request.selectsSameAs (currentSelection()))
             resyncPending.store (true, std::memory_order_release);
     }
     else

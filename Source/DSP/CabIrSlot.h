@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LockFreeRings.h"
 #include "UserIRBank.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -89,30 +90,7 @@ private:
     struct SharedConvolverQueue;
     static std::shared_ptr<SharedConvolverQueue> acquireConvolverQueue();
 
-    /** Audio thread to message thread: one producer, one consumer, never blocks either. The producer
-        checks for room before it takes anything it would have to retire, so nothing is ever dropped. */
-    template <typename Object>
-    struct RetireRing
-    {
-        bool hasRoom() const noexcept;
-        void push (Object* object) noexcept;
-        bool hasUnread() const noexcept;
-        void freeAll() noexcept;
-
-        std::array<std::atomic<Object*>, ringSize> entries {};
-        std::atomic<int32_t> writeIndex { 0 };
-        std::atomic<int32_t> readIndex { 0 };
-    };
-
-    struct RequestCell
-    {
-        std::atomic<uint64_t> sequence { 0 };
-        Request payload;
-    };
-
     void enqueue (const Request& request) noexcept;
-    bool dequeue (Request& request) noexcept;
-    void drainRequests() noexcept;
     Request currentSelection() const noexcept;
 
     bool isReadyLocked() const;
@@ -148,13 +126,12 @@ private:
     std::atomic<LoadedIR*> published { nullptr };
     bool prepared = false;
 
-    std::array<RequestCell, ringSize> requests;
-    std::atomic<uint64_t> enqueuePos { 0 };
-    std::atomic<uint64_t> dequeuePos { 0 }; // written by the consumer only; atomic for hasPendingWork
+    zelvox::rt::MpscRing<Request, ringSize> requests;
     std::atomic<bool> resyncPending { false };
 
-    RetireRing<juce::dsp::Convolution> retiredConvolvers;
-    RetireRing<LoadedIR> retiredBoxes;
+    // A swap retires what it replaced; takePublished checks both for room first, so nothing is lost.
+    zelvox::rt::RetireRing<juce::dsp::Convolution, ringSize> retiredConvolvers;
+    zelvox::rt::RetireRing<LoadedIR, ringSize> retiredBoxes;
 
     bool fadeInPending = false;
     int32_t fadeInRemaining = 0, fadeInLength = 0;
@@ -168,7 +145,6 @@ private:
     int32_t primeLength = 0;
     juce::dsp::ProcessSpec spec { 0.0, 0, 0 };
 
-    static_assert (std::atomic<uint64_t>::is_always_lock_free);
     static_assert (std::atomic<int32_t>::is_always_lock_free);
     static_assert (std::atomic<bool>::is_always_lock_free);
     static_assert (std::atomic<LoadedIR*>::is_always_lock_free);
