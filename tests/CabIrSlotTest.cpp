@@ -321,6 +321,48 @@ TEST (CabIrSlot, SwapDuringACrossfadeWaitsForItToFinish)
     EXPECT_EQ (cabPlayedBy (slot), cabW);
 }
 
+// The fade-in, a swap during it and the crossfade count samples, not blocks: any cutting of the
+// same stream into blocks gives the same output.
+TEST (CabIrSlot, OutputDoesNotDependOnHowTheStreamIsCutIntoBlocks)
+{
+    constexpr int maxBlock = 100;
+    constexpr size_t swapAt = 1300; // a block boundary in every cutting, inside the 50 ms fade-in
+    const std::vector<std::vector<int>> cuttings = { { maxBlock }, { 13 }, { 1 }, { 1, 13, 86 } };
+    const auto x = noise (swapAt + 3000, 21);
+    std::vector<Signal> outputs;
+
+    for (const auto& cutting : cuttings)
+    {
+        CabIrSlot slot;
+        prepareSlot (slot, rate48k, maxBlock);
+        slot.loadInitial (6);
+        auto y = x;
+
+        for (size_t pos = 0, k = 0; pos < y.size(); ++k)
+        {
+            if (pos == swapAt)
+            {
+                slot.requestFactoryIndex (11);
+                slot.serviceRequests();
+            }
+
+            const auto n = std::min ((size_t) cutting[k % cutting.size()], y.size() - pos);
+            processInPlace (slot, y.data() + pos, n, (int) n);
+            pos += n;
+        }
+
+        outputs.push_back (std::move (y));
+    }
+
+    for (size_t c = 1; c < outputs.size(); ++c)
+    {
+        SCOPED_TRACE (c);
+
+        for (size_t i = 0; i < x.size(); ++i)
+            ASSERT_NEAR (outputs[c][i], outputs[0][i], 1.0e-5f) << i;
+    }
+}
+
 // At the impulse response's own rate the slot plays it as recorded (JUCE trims its leading silence and
 // normalises it); at any other rate it plays a band-limited resampling of it.
 TEST (CabIrSlot, ImpulseReturnsTheImpulseResponseResampledToTheHostRate)

@@ -617,6 +617,9 @@ void CabIrSlot::processCrossfade (const juce::dsp::ProcessContextReplacing<float
         out[i] = std::isfinite (mixed) ? mixed : 0.0f;
     }
 
+    // A fade-in still running goes on through the crossfade: pausing it would play the crossfade at
+    // full level and drop back to the fade's level afterwards.
+    applyFadeIn (output);
     crossfadePosition += numSamples;
 
     if (crossfadePosition >= crossfadeSamples)
