@@ -236,11 +236,12 @@ inline std::vector<Signal> measureFactoryCabs (double sampleRate, int blockSize,
     return cabs;
 }
 
-/** The number of the factory cabinet whose impulse response the measured one matches best. */
+/** The number of the factory cabinet whose impulse response the measured one matches (correlation
+    above 0.999), or 0 when none does. */
 inline int closestFactoryCab (const Signal& measured, const std::vector<Signal>& references)
 {
     int best = 0;
-    double bestScore = -2.0;
+    double bestScore = 0.999;
 
     for (size_t i = 0; i < references.size(); ++i)
     {
