@@ -455,16 +455,14 @@ TEST (CabIrSlot, AudioThreadNeverAllocatesAcrossSwaps)
 // JUCE starts a loader thread for every convolver that is not given a queue; the slots share one.
 TEST (CabIrSlot, AllSlotsShareOneConvolverThread)
 {
+    LoadedSlot first (1); // the shared queue's thread runs from here on
     const auto before = countThreadsOfThisProcess();
+    std::vector<std::unique_ptr<LoadedSlot>> more;
 
-    {
-        std::vector<std::unique_ptr<LoadedSlot>> slots;
+    for (int cab = 2; cab <= 5; ++cab)
+        more.push_back (std::make_unique<LoadedSlot> (cab));
 
-        for (int cab = 1; cab <= 4; ++cab)
-            slots.push_back (std::make_unique<LoadedSlot> (cab));
-
-        slots[0]->slot.requestFactoryIndex (9);
-        settle (slots[0]->slot, blockSize);
-        EXPECT_LE (countThreadsOfThisProcess(), before + 1);
-    }
+    more[0]->slot.requestFactoryIndex (9);
+    settle (more[0]->slot, blockSize);
+    EXPECT_EQ (countThreadsOfThisProcess(), before);
 }
