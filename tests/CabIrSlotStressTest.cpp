@@ -36,7 +36,7 @@ AmpCore::UserIRBank::List makeBank (unsigned seed)
 // cabinets and user impulse responses and replace the bank, the message thread services, the audio
 // thread plays, and the host's thread prepares and releases between blocks (a host never runs a block
 // during either, which `hostLock` stands for). The two slots share one convolver queue, so the host's
-// thread builds for one while the message thread builds for the other. Run it in the ThreadSanitizer
+// thread may build for one while the message thread builds for the other. Run it in the ThreadSanitizer
 // build: it must report nothing. At the end each slot plays the cabinet requested last.
 TEST (CabIrSlotStress, EveryThreadAtOnceEndsOnTheLastRequest)
 {
