@@ -7,6 +7,7 @@
 #include "DSP/TunerEngine.h"
 #include "DSP/TunerFifo.h"
 #include "DSP/UnmudProcessor.h"
+#include "DSP/UserIRBank.h"
 #include "MessageThreadPoller.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -251,6 +252,7 @@ private:
     std::atomic<float> unmudActivity { 0.0f };
     std::atomic<float> unmudActivityLevel { 0.0f };
 
+    AmpCore::UserIRBank userIRBank;
     SfxRack sfxRack;
     BlockParameters blockParameters;
 

@@ -300,12 +300,12 @@ juce::String VortaneAudioProcessor::getUserIRStateText() const
 
 juce::StringArray VortaneAudioProcessor::getUserIRPaths() const
 {
-    return {};
+    return userIRBank.getPaths();
 }
 
 juce::StringArray VortaneAudioProcessor::getUserIRNames() const
 {
-    return {};
+    return userIRBank.getNames();
 }
 
 int VortaneAudioProcessor::getCabUserIRIndex (int) const

@@ -22,6 +22,14 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 run_suite build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORTANE_SANITIZE=ON
 
+# The threaded parts under ThreadSanitizer.
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORTANE_TSAN=ON
+cmake --build build/tsan --parallel "$jobs" --target VortaneTests
+ctest --test-dir build/tsan --output-on-failure --parallel "$jobs" --timeout 600 \
+    -R "CabIrSlot|UserIRBank|Tuner|Plumbing"
+unset TSAN_OPTIONS
+
 # The state restore under libFuzzer with ASan, for a bounded time, from the committed seed corpus.
 unset LSAN_OPTIONS
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
