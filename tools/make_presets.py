@@ -26,12 +26,16 @@ Factory cabinets by number (the catalogue's order):
 Delay divisions: 0 1/1, 1 1/2D, 2 1/2, 3 1/2T, 4 1/4D, 5 1/4, 6 1/4T, 7 1/8D,
 8 1/8, 9 1/8T, 10 1/16D, 11 1/16, 12 1/16T, 13 1/32.
 
+Loudness: every preset but Default gets an output trim from
+tools/preset-trims.txt (lines "<Bank>/<Name> <dB>") on top of its outputGain,
+so that the presets sit at the level of the Default preset.
+
 Usage:
   python3 tools/make_presets.py [--out DIR]
-  python3 tools/make_presets.py --levels FILE   first move each preset's
-      outputGain by (median - level), with FILE holding lines
-      "<Bank>/<Name> <level dB>" as printed by the loudness render test, then
-      write the files.
+  python3 tools/make_presets.py --levels FILE   first add (Default's level -
+      level) to each preset's trim, with FILE holding lines
+      "<Bank>/<Name> <level dB>" as printed by the loudness render test, save
+      the trims, then write the files.
 """
 import argparse
 import re
@@ -40,7 +44,8 @@ import sys
 from pathlib import Path
 
 OUT = Path(__file__).resolve().parent.parent / "Resources" / "Presets"
-SCRIPT = Path(__file__).resolve()
+TRIMS = Path(__file__).resolve().parent / "preset-trims.txt"
+REFERENCE = "Factory/Default"
 
 # The factory default sound, as stored in Default.zel.
 DEFAULT = {
@@ -326,11 +331,21 @@ def document(values):
 
 def read_levels(path):
     levels = {}
-    for line in Path(path).read_text().splitlines():
-        match = re.match(r"\s*(\S+/.+?)\s+(-?[\d.]+)\s*$", line)
-        if match:
-            levels[match.group(1)] = float(match.group(2))
+    if Path(path).exists():
+        for line in Path(path).read_text().splitlines():
+            match = re.match(r"\s*(\S+/.+?)\s+(-?[\d.]+)\s*$", line)
+            if match:
+                levels[match.group(1)] = float(match.group(2))
     return levels
+
+
+def updated_trims(trims, levels):
+    target = levels.get(REFERENCE, statistics.median(levels.values()))
+    trims = dict(trims)
+    for preset, level in levels.items():
+        if preset != REFERENCE:
+            trims[preset] = round(trims.get(preset, 0.0) + target - level, 1)
+    return trims
 
 
 def main():
@@ -339,11 +354,10 @@ def main():
     parser.add_argument("--levels", type=Path, help="measured loudness per preset, to even out")
     args = parser.parse_args()
 
-    trims = {}
+    trims = read_levels(TRIMS)
     if args.levels:
-        levels = read_levels(args.levels)
-        median = statistics.median(levels.values())
-        trims = {preset: round(median - level, 1) for preset, level in levels.items()}
+        trims = updated_trims(trims, read_levels(args.levels))
+        TRIMS.write_text("".join(f"{preset} {trim:.1f}\n" for preset, trim in sorted(trims.items()) if trim))
 
     for bank, presets in BANKS.items():
         folder = args.out / bank
@@ -352,7 +366,7 @@ def main():
             values = dict(DEFAULT)
             values.update({key: value_text(value) for key, value in overrides.items()})
             trim = trims.get(f"{bank}/{name}", 0.0)
-            if trim:
+            if trim and f"{bank}/{name}" != REFERENCE:
                 values["outputGain"] = value_text(round(float(values["outputGain"]) + trim, 1))
             check(f"{bank}/{name}", values)
             (folder / f"{name}.zel").write_bytes(document(values).encode("utf-8"))
