@@ -6,6 +6,7 @@
 namespace
 {
 using namespace zelvox::presets;
+using presettest::contentsOf;
 using presettest::FreshHome;
 using presettest::RefusingFileSystem;
 
@@ -28,21 +29,11 @@ juce::MemoryBlock shippedBytes (const char* resourceName)
     return { data, size };
 }
 
-juce::MemoryBlock contentsOf (const juce::File& file)
-{
-    juce::MemoryBlock block;
-    file.loadFileAsData (block);
-    return block;
-}
-
 /** A preset folder with the shipped presets installed once. */
 class PresetInstallTest : public ::testing::Test
 {
 protected:
-    void install (const FileSystem& fileSystem = realFileSystem())
-    {
-        syncEmbeddedPresets (root, stateType, buildEmbeddedPresetList (stateType), fileSystem);
-    }
+    void install (const FileSystem& fileSystem = realFileSystem()) { presettest::installShipped (root, fileSystem); }
 
     juce::File file (const juce::String& path) const { return root.getChildFile (path); }
 

@@ -12,11 +12,11 @@ namespace
 {
 using namespace zelvox::presets;
 using presettest::FakeCabView;
+using presettest::contentsOf;
 using presettest::FreshHome;
 using presettest::RefusingFileSystem;
 using presettest::TempFolder;
 
-constexpr auto stateType = "VortaneParameters";
 
 std::vector<float> normalisedValues (VortaneAudioProcessor& p)
 {
@@ -49,20 +49,13 @@ void randomise (VortaneAudioProcessor& p, unsigned seed)
         parameter->setValueNotifyingHost (dist (rng));
 }
 
-juce::MemoryBlock contentsOf (const juce::File& file)
-{
-    juce::MemoryBlock block;
-    file.loadFileAsData (block);
-    return block;
-}
-
 /** A processor whose preset folder holds the shipped presets, and a provider over it. */
 class PresetProviderTest : public ::testing::Test
 {
 protected:
     PresetProviderTest()
     {
-        syncEmbeddedPresets (home.root(), stateType, buildEmbeddedPresetList (stateType));
+        presettest::installShipped (home.root());
         provider.afterLoad = [this] { ++afterLoadCalls; };
         provider.publishUserIRBank = [this] (UserImpulseResponseList&& list)
         {

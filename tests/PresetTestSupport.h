@@ -3,6 +3,7 @@
 #include "Presets/PresetApply.h"
 #include "Presets/PresetFileSystem.h"
 #include "Presets/PresetFolders.h"
+#include "Presets/ShippedPresetInstaller.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -146,9 +147,20 @@ public:
     std::vector<Call> calls;
 };
 
-inline juce::MemoryBlock bytesOf (const juce::String& text)
+inline juce::MemoryBlock contentsOf (const juce::File& file)
 {
-    return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
+    juce::MemoryBlock block;
+    file.loadFileAsData (block);
+    return block;
+}
+
+/** The processor's first-tick install of the shipped presets, into a root of the test's choice. */
+inline void installShipped (const juce::File& root, const zelvox::presets::FileSystem& fileSystem =
+                                                        zelvox::presets::realFileSystem())
+{
+    constexpr auto stateType = "VortaneParameters";
+    zelvox::presets::syncEmbeddedPresets (root, stateType, zelvox::presets::buildEmbeddedPresetList (stateType),
+                                          fileSystem);
 }
 
 /** A mono or stereo 32-bit float WAV file made of the given channels. */

@@ -172,7 +172,7 @@ bool loadFactoryDefault (VortaneAudioProcessor& processor, const juce::File& pre
     const auto file = presetRoot.getChildFile (factoryBankName).getChildFile (juce::String ("Default") + presetFileExtension);
     juce::MemoryBlock bytes;
 
-    if (file.isDirectory() || readPresetFile (file, bytes).isNotEmpty())
+    if (readPresetFile (file, bytes).isNotEmpty())
         return false;
 
     auto& parameters = processor.getValueTreeState();
