@@ -103,13 +103,29 @@ void VortaneAudioProcessor::updatePresetModified (const juce::String& parameterI
         else
             word.fetch_and (~bit);
 
-        const bool modified = userIrDiffers.load() || changedParameterMask[0].load() != 0
-                           || changedParameterMask[1].load() != 0;
+        refreshPresetModified();
+        return;
+    }
+}
+
+void VortaneAudioProcessor::refreshPresetModified() noexcept
+{
+    const auto maskSaysModified = [this]
+    {
+        return userIrDiffers.load() || changedParameterMask[0].load() != 0 || changedParameterMask[1].load() != 0;
+    };
+
+    // Two threads may each read the mask and then store their views in the opposite order. Whoever
+    // stores last reads the mask again, so the flag always ends on what the mask holds.
+    for (;;)
+    {
+        const bool modified = maskSaysModified();
 
         if (presetModified.exchange (modified) != modified)
             requestChangeNotification();
 
-        return;
+        if (maskSaysModified() == modified)
+            return;
     }
 }
 
@@ -181,6 +197,7 @@ void VortaneAudioProcessor::timerCallback()
     {
         const auto entries = zelvox::presets::buildEmbeddedPresetList (stateType);
         zelvox::presets::syncEmbeddedPresets (zelvox::presets::getUserPresetFolder(), stateType, entries);
+        shippedPresetInstallFailed.store (zelvox::presets::shippedPresetInstallFailed.load());
     }
 
     if (! stateRestored && ! factoryDefaultApplied.exchange (true))

@@ -79,6 +79,10 @@ public:
     /** Keeps the modified flag current after a change of one parameter. Any thread, lock-free. */
     void updatePresetModified (const juce::String& parameterID) noexcept;
 
+    /** Sets the modified flag from the changed-parameter mask and the user impulse-response flag, and
+        announces a change of it. Any thread, lock-free. */
+    void refreshPresetModified() noexcept;
+
     bool isPresetModified() const noexcept { return presetModified.load(); }
     juce::String getCurrentPresetPath() const;
 
@@ -105,6 +109,9 @@ public:
 
     /** The user impulse response selected on a cabinet (2 = cabinet 2, else cabinet 1); 0 = factory. */
     int getCabUserIRIndex (int cabinet) const;
+
+    /** Asks the audio thread to recompute the post-cabinet EQ at its next block. Any thread. */
+    void requestEqRebuild() noexcept { eqDirty.store (true); }
 
     int getLastTab() const noexcept { return uiLastTab.load(); }
     void setLastTab (int tab) noexcept { uiLastTab.store (juce::jlimit (0, 3, tab)); }

@@ -131,6 +131,9 @@ void VortaneAudioProcessor::setStateInformation (const void* data, int sizeInByt
             cleanSnapshotValid = true;
         }
 
+        // The restored preset id is news to the editor even when the modified flag stays as it was.
+        requestChangeNotification();
+
         baselineApplied = applyParamElements (snapshotText);
 
         if (baselineApplied && ! stateLoadInProgress.load())
@@ -286,11 +289,7 @@ void VortaneAudioProcessor::updateUserIrModified()
     }
 
     userIrDiffers.store (clean != getUserIRStateText());
-
-    const bool modified = userIrDiffers.load() || changedParameterMask[0].load() != 0 || changedParameterMask[1].load() != 0;
-
-    if (presetModified.exchange (modified) != modified)
-        requestChangeNotification();
+    refreshPresetModified();
 }
 
 juce::String VortaneAudioProcessor::getUserIRStateText() const

@@ -1,0 +1,242 @@
+#include "PresetApply.h"
+
+#include "../DSP/FactoryCabCatalogue.h"
+#include "../PluginProcessor.h"
+#include "../StateDocument.h"
+#include "PresetDocument.h"
+#include "PresetFolders.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+namespace zelvox::presets
+{
+namespace
+{
+constexpr auto shortcutsProperty = "uiShortcutsEnabled";
+
+// The limits of the user bank: longer files would take seconds to turn into a convolver, and
+// a cabinet capture is mono or stereo at an ordinary rate.
+constexpr double maxUserIrSeconds = 10.0;
+constexpr int maxUserIrChannels = 8;
+constexpr double minUserIrSampleRate = 8000.0;
+constexpr double maxUserIrSampleRate = 384000.0;
+
+constexpr auto userIrExtensions = "wav;wave;aif;aiff";
+
+bool isWithinUserBankLimits (const juce::AudioFormatReader& reader)
+{
+    const auto rate = reader.sampleRate;
+
+    return rate >= minUserIrSampleRate && rate <= maxUserIrSampleRate && reader.numChannels > 0
+        && (int) reader.numChannels <= maxUserIrChannels && reader.lengthInSamples > 0
+        && (double) reader.lengthInSamples <= maxUserIrSeconds * rate;
+}
+
+bool isAudible (const juce::AudioBuffer<float>& mono)
+{
+    const auto* samples = mono.getReadPointer (0);
+    bool nonZero = false;
+
+    for (int i = 0; i < mono.getNumSamples(); ++i)
+    {
+        if (! std::isfinite (samples[i]))
+            return false;
+
+        nonZero = nonZero || samples[i] != 0.0f;
+    }
+
+    return nonZero;
+}
+
+/** The full path of a stored path text, or empty when it is not an absolute path. */
+juce::String fullPathOf (const juce::String& text)
+{
+    const auto trimmed = text.trim();
+    return juce::File::isAbsolutePath (trimmed) ? juce::File (trimmed).getFullPathName() : juce::String();
+}
+
+struct CabinetRecord
+{
+    bool useUser = false;
+    int userIndex = 0;
+    juce::String userPath;
+};
+
+CabinetRecord cabinetRecord (const StateDocument::UserIRStateFields& fields, int cabinet)
+{
+    if (cabinet == 1)
+        return { fields.cab1UseUser, fields.cab1UserIndex, fields.cab1UserPath };
+
+    return { fields.cab2UseUser, fields.cab2UserIndex, fields.cab2UserPath };
+}
+
+/** The user entry a cabinet's record finds in the new bank, or 0 when the cabinet falls back. */
+int findUserEntry (const CabinetRecord& record, const juce::StringArray& acceptedPaths)
+{
+    if (record.userPath.trim().isNotEmpty())
+    {
+        const auto full = fullPathOf (record.userPath);
+        return full.isEmpty() ? 0 : acceptedPaths.indexOf (full) + 1;
+    }
+
+    const auto index = juce::jmax (1, record.userIndex);
+    return index <= acceptedPaths.size() ? index : 0;
+}
+
+void restoreCabinet (VortaneAudioProcessor& processor, CabSelectionView& view, int cabinet,
+                     const CabinetRecord& record, const juce::StringArray& acceptedPaths)
+{
+    auto* indexParameter = processor.getValueTreeState().getParameter (cabinet == 1 ? "cab1Index" : "cab2Index");
+    const auto factoryCount = juce::jmax (1, (int) getFactoryCabCatalogue().size());
+    const auto currentIndex = indexParameter != nullptr
+                                ? juce::roundToInt (indexParameter->convertFrom0to1 (indexParameter->getValue()))
+                                : 1;
+
+    if (! record.useUser)
+    {
+        view.restoreCabSelection (cabinet, false, juce::jlimit (1, factoryCount, currentIndex), false);
+        return;
+    }
+
+    if (const auto entry = findUserEntry (record, acceptedPaths); entry > 0)
+    {
+        view.restoreCabSelection (cabinet, true, entry, false);
+        return;
+    }
+
+    view.restoreCabSelection (cabinet, false, 1, true);
+
+    if (indexParameter != nullptr && currentIndex != 1)
+    {
+        indexParameter->beginChangeGesture();
+        indexParameter->setValueNotifyingHost (indexParameter->convertTo0to1 (1.0f));
+        indexParameter->endChangeGesture();
+    }
+}
+} // namespace
+
+UserIRBankBuild buildUserIRBankFromPaths (const juce::StringArray& paths)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+
+    UserIRBankBuild bank;
+
+    for (const auto& text : paths)
+    {
+        const auto fullPath = fullPathOf (text);
+
+        if (fullPath.isEmpty())
+            continue;
+
+        const juce::File file (fullPath);
+
+        if (! file.existsAsFile() || ! file.hasFileExtension (userIrExtensions))
+            continue;
+
+        const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+
+        if (reader == nullptr || ! isWithinUserBankLimits (*reader))
+            continue;
+
+        const auto length = (int) reader->lengthInSamples;
+        juce::AudioBuffer<float> decoded ((int) reader->numChannels, length);
+
+        if (! reader->read (&decoded, 0, length, 0, true, true))
+            continue;
+
+        juce::AudioBuffer<float> mono (1, length);
+        mono.copyFrom (0, 0, decoded, 0, 0, length);
+
+        if (decoded.getNumChannels() >= 2)
+        {
+            mono.addFrom (0, 0, decoded, 1, 0, length);
+            mono.applyGain (0.5f);
+        }
+
+        if (! isAudible (mono))
+            continue;
+
+        bank.entries.push_back ({ std::move (mono), reader->sampleRate, file.getFileNameWithoutExtension(), fullPath });
+        bank.acceptedPaths.add (fullPath);
+    }
+
+    return bank;
+}
+
+bool loadFactoryDefault (VortaneAudioProcessor& processor, const juce::File& presetRoot)
+{
+    if (presetRoot.getFullPathName().isEmpty())
+        return false;
+
+    const auto file = presetRoot.getChildFile (factoryBankName).getChildFile (juce::String ("Default") + presetFileExtension);
+    juce::MemoryBlock bytes;
+
+    if (readPresetFile (file, bytes).isNotEmpty())
+        return false;
+
+    auto& parameters = processor.getValueTreeState();
+    juce::ValueTree document;
+
+    if (! parsePresetDocument (parameters, bytes.getData(), bytes.getSize(), document))
+        return false;
+
+    // Parameters only: the default preset leaves the user bank and the cabinets' selections alone.
+    StateDocument::applyPresetParameters (parameters, document);
+    processor.applyPresetTree (document, factoryDefaultId);
+    return true;
+}
+
+bool loadFactoryDefault (VortaneAudioProcessor& processor)
+{
+    return loadFactoryDefault (processor, getUserPresetFolder());
+}
+
+bool applyLoadedPreset (VortaneAudioProcessor& processor, const PresetLoadServices& services,
+                        const juce::String& presetId, const juce::ValueTree& document)
+{
+    auto& parameters = processor.getValueTreeState();
+
+    const auto tab = processor.getLastTab();
+    const bool hadShortcuts = parameters.state.hasProperty (shortcutsProperty);
+    const auto shortcuts = parameters.state.getProperty (shortcutsProperty);
+
+    const auto xml = document.createXml();
+
+    if (xml == nullptr)
+        return false;
+
+    const auto selection = StateDocument::readUserIRState (
+        *xml, { StateDocument::userIrStateTag, StateDocument::legacyUserIrStateTag });
+
+    juce::MemoryBlock state;
+    juce::AudioProcessor::copyXmlToBinary (*xml, state);
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+
+    processor.setLastTab (juce::jlimit (0, 3, tab));
+
+    if (hadShortcuts)
+        parameters.state.setProperty (shortcutsProperty, shortcuts, nullptr);
+    else
+        parameters.state.removeProperty (shortcutsProperty, nullptr);
+
+    auto bank = buildUserIRBankFromPaths (selection.paths);
+    const auto acceptedPaths = bank.acceptedPaths;
+
+    if (services.publishUserIRBank)
+        services.publishUserIRBank (std::move (bank.entries));
+
+    processor.updateUserIrModified();
+
+    if (services.cabView != nullptr)
+        for (const auto cabinet : { 1, 2 })
+            restoreCabinet (processor, *services.cabView, cabinet, cabinetRecord (selection, cabinet), acceptedPaths);
+
+    if (services.afterLoad)
+        services.afterLoad();
+
+    processor.markPresetClean (presetId);
+    processor.requestEqRebuild();
+    return true;
+}
+} // namespace zelvox::presets
