@@ -2,6 +2,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
+
 #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
  #include <sys/stat.h>
 #endif
@@ -92,6 +94,14 @@ bool readFile (const juce::File& file, AmpCore::UserIRBank::IR& result, juce::St
     {
         mono.addFrom (0, 0, decoded, 1, 0, length);
         mono.applyGain (0.5f);
+    }
+
+    const auto* folded = mono.getReadPointer (0);
+
+    if (! std::all_of (folded, folded + length, [] (float x) { return std::isfinite (x); }))
+    {
+        message = "\"" + name + "\" holds samples that are not numbers.";
+        return false;
     }
 
     if (mono.findMinMax (0, 0, length).isEmpty() && mono.getSample (0, 0) == 0.0f)

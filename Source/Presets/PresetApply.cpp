@@ -1,5 +1,7 @@
 #include "PresetApply.h"
 
+#include "../UserIRFiles.h"
+
 #include "../DSP/FactoryCabCatalogue.h"
 #include "../PluginProcessor.h"
 #include "../StateDocument.h"
@@ -16,37 +18,9 @@ constexpr auto shortcutsProperty = "uiShortcutsEnabled";
 
 // The limits of the user bank: longer files would take seconds to turn into a convolver, and
 // a cabinet capture is mono or stereo at an ordinary rate.
-constexpr double maxUserIrSeconds = 10.0;
-constexpr int maxUserIrChannels = 8;
-constexpr double minUserIrSampleRate = 8000.0;
-constexpr double maxUserIrSampleRate = 384000.0;
 
-constexpr auto userIrExtensions = "wav;wave;aif;aiff";
 
-bool isWithinUserBankLimits (const juce::AudioFormatReader& reader)
-{
-    const auto rate = reader.sampleRate;
 
-    return rate >= minUserIrSampleRate && rate <= maxUserIrSampleRate && reader.numChannels > 0
-        && (int) reader.numChannels <= maxUserIrChannels && reader.lengthInSamples > 0
-        && (double) reader.lengthInSamples <= maxUserIrSeconds * rate;
-}
-
-bool isAudible (const juce::AudioBuffer<float>& mono)
-{
-    const auto* samples = mono.getReadPointer (0);
-    bool nonZero = false;
-
-    for (int i = 0; i < mono.getNumSamples(); ++i)
-    {
-        if (! std::isfinite (samples[i]))
-            return false;
-
-        nonZero = nonZero || samples[i] != 0.0f;
-    }
-
-    return nonZero;
-}
 
 /** The full path of a stored path text, or empty when it is not an absolute path. */
 juce::String fullPathOf (const juce::String& text)
@@ -117,51 +91,8 @@ void restoreCabinet (VortaneAudioProcessor& processor, CabSelectionView& view, i
 
 UserIRBankBuild buildUserIRBankFromPaths (const juce::StringArray& paths)
 {
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-
-    UserIRBankBuild bank;
-
-    for (const auto& text : paths)
-    {
-        const auto fullPath = fullPathOf (text);
-
-        if (fullPath.isEmpty())
-            continue;
-
-        const juce::File file (fullPath);
-
-        if (! file.existsAsFile() || ! file.hasFileExtension (userIrExtensions))
-            continue;
-
-        const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-
-        if (reader == nullptr || ! isWithinUserBankLimits (*reader))
-            continue;
-
-        const auto length = (int) reader->lengthInSamples;
-        juce::AudioBuffer<float> decoded ((int) reader->numChannels, length);
-
-        if (! reader->read (&decoded, 0, length, 0, true, true))
-            continue;
-
-        juce::AudioBuffer<float> mono (1, length);
-        mono.copyFrom (0, 0, decoded, 0, 0, length);
-
-        if (decoded.getNumChannels() >= 2)
-        {
-            mono.addFrom (0, 0, decoded, 1, 0, length);
-            mono.applyGain (0.5f);
-        }
-
-        if (! isAudible (mono))
-            continue;
-
-        bank.entries.push_back ({ std::move (mono), reader->sampleRate, file.getFileNameWithoutExtension(), fullPath });
-        bank.acceptedPaths.add (fullPath);
-    }
-
-    return bank;
+    auto loaded = UserIRFiles::loadFiles (paths);
+    return { std::move (loaded.irs), std::move (loaded.paths) };
 }
 
 bool loadFactoryDefault (VortaneAudioProcessor& processor, const juce::File& presetRoot)

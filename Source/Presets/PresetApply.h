@@ -3,6 +3,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include "../DSP/UserIRBank.h"
+
 #include <functional>
 #include <vector>
 
@@ -14,16 +16,10 @@ class VortaneAudioProcessor;
     parameters' atomics and the processor's dirty flags. */
 namespace zelvox::presets
 {
-/** One decoded user impulse response: the fields of an entry of the processor's user bank. */
-struct UserImpulseResponse
-{
-    juce::AudioBuffer<float> samples; // one channel
-    double sampleRate = 0.0;
-    juce::String name; // display name: the file name without its extension
-    juce::String path; // full path, as stored in presets
-};
+/** One decoded user impulse response, as the processor's user bank holds it. */
+using UserImpulseResponse = AmpCore::UserIRBank::IR;
+using UserImpulseResponseList = AmpCore::UserIRBank::List;
 
-using UserImpulseResponseList = std::vector<UserImpulseResponse>;
 
 /** A new user bank and the full paths it accepted, in entry order. */
 struct UserIRBankBuild

@@ -255,6 +255,18 @@ juce::String buildPresetDocument (juce::AudioProcessorValueTreeState& parameters
     return xml->toString();
 }
 
+/** JUCE's XML reader can run past malformed UTF-8, so only clean text reaches it. */
+std::unique_ptr<juce::XmlElement> parseCleanText (const char* bytes, size_t size)
+{
+    while (size > 0 && bytes[size - 1] == 0)
+        --size;
+
+    if (size == 0 || ! StateDocument::isCleanUtf8Text (bytes, size))
+        return {};
+
+    return parseOutsideDocument (juce::String::fromUTF8 (bytes, (int) size));
+}
+
 std::unique_ptr<juce::XmlElement> readPresetXml (const void* data, size_t size)
 {
     if (data == nullptr || size == 0 || size > maxPresetFileBytes)
@@ -267,11 +279,11 @@ std::unique_ptr<juce::XmlElement> readPresetXml (const void* data, size_t size)
         const auto length = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
 
         if (length > 0)
-            if (auto xml = parseOutsideDocument (juce::String::fromUTF8 (bytes + 8, juce::jmin ((int) size - 8, length))))
+            if (auto xml = parseCleanText (bytes + 8, (size_t) juce::jmin ((int) size - 8, length)))
                 return xml;
     }
 
-    return parseOutsideDocument (juce::String::fromUTF8 (bytes, (int) size));
+    return parseCleanText (bytes, size);
 }
 
 bool parsePresetDocument (juce::AudioProcessorValueTreeState& parameters, const void* data, size_t size,
