@@ -2,6 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -49,18 +50,23 @@ void tunerAnalysisPerSecondOfAudio (benchmark::State& state)
     engine.prepare (rate);
     engine.setFastMode (fast);
 
+    std::chrono::duration<double> busy {};
+
     for (auto _ : state)
     {
+        const auto started = std::chrono::steady_clock::now();
+
         for (size_t start = 0; start < audio.size(); start += 512)
         {
             fifo.push (audio.data() + start, (int32_t) std::min<size_t> (512, audio.size() - start));
             benchmark::DoNotOptimize (engine.processPending());
         }
+
+        busy += std::chrono::steady_clock::now() - started;
     }
 
     state.SetLabel (fast ? "fast" : "normal");
-    state.counters["core%"] =
-        benchmark::Counter (0.01, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["core%"] = 100.0 * busy.count() / (double) state.iterations();
 }
 
 BENCHMARK (tunerAnalysisPerSecondOfAudio)

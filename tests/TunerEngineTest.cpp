@@ -433,9 +433,13 @@ TEST_P (TunerSilence, PublishesZerosAndForgetsThePitchlessTimeAfterPoint4Seconds
             ++clarityShown;
 
     if (c.noPitchTimeRestarts)
+    {
         EXPECT_GT (clarityShown, 5);
+    }
     else
+    {
         EXPECT_EQ (clarityShown, 0);
+    }
 
     EXPECT_EQ (steps.back().estimate.clarity, 0.0f);
 }
@@ -496,6 +500,41 @@ TEST_P (TunerEngineModes, ResultDoesNotDependOnHowTheAudioArrives)
 
     EXPECT_TRUE (finals[0].valid);
     EXPECT_EQ (finals[0].midiNote, 50);
+}
+
+// 30 ms of E3 in a sustained A2: the needle stays put. Normal mode repeats the last valid estimate
+// (with the new clarity) for steps more than 150 cents off; both modes keep the note.
+TEST_P (TunerEngineModes, ShortBurstOfAnotherNoteDoesNotMoveTheNeedle)
+{
+    const auto fast = GetParam();
+    TunerRig rig (48000.0, fast);
+    const auto burstAt = feedSustained (rig, { { 110.0, 0.5, loud }, { 164.81, 0.03, loud }, { 110.0, 0.4, loud } }, 3u)[1];
+
+    const auto& steps = rig.steps();
+    auto repeats = 0;
+
+    for (auto i = stepAt (steps, burstAt); i < steps.size(); ++i)
+    {
+        const auto& e = steps[i].estimate;
+
+        if (! e.valid)
+            continue;
+
+        EXPECT_EQ (e.midiNote, 45);
+        EXPECT_NEAR (e.cents, 0.0, 2.0);
+
+        const auto& previous = steps[i - 1].estimate;
+
+        if (previous.valid && e.frequencyHz == previous.frequencyHz && e.clarity > previous.clarity)
+            ++repeats; // a hold only ever fades, so a rising clarity on a repeated estimate is a repeat
+    }
+
+    if (! fast)
+    {
+        EXPECT_GT (repeats, 0);
+    }
+
+    EXPECT_TRUE (steps.back().estimate.valid);
 }
 
 TEST_P (TunerEngineModes, RecoversFromNonFiniteInput)

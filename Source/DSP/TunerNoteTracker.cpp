@@ -19,13 +19,16 @@ constexpr double neighbourTakeoverCents = 56.0;
 constexpr double lockHoldSeconds = 0.06;
 constexpr double stepHoldSeconds = 0.075;
 constexpr double stepCooldownSeconds = 0.14;
+
+// A reading that stays beyond 49.5 cents for the step time moves the lock one semitone, once it
+// has reached 54 cents.
 constexpr float beyondCents = 49.5f;
 constexpr float stepCents = 54.0f;
 constexpr float stepClarityMargin = 0.05f;
 
-constexpr double outlierCents = 150.0;
-constexpr float jumpCents = 75.0f;
-constexpr float jumpSlewPerStep = 12.0f;
+constexpr double outlierCents = 150.0; // normal mode: further from the locked note is an outlier
+constexpr float jumpCents = 75.0f;     // a larger jump is unwrapped by whole semitones
+constexpr float fullSpeedJumpCents = 12.0f; // a step this far from the last reading moves the smoother at full speed
 constexpr float upperStringSlewCents = 3.5f;
 constexpr int32_t upperStringSlewFirstNote = 59;
 constexpr int32_t upperStringSlewLastNote = 64;
@@ -42,7 +45,7 @@ constexpr double upperStringLowHz = 235.0;
 constexpr double upperStringHighHz = 370.0;
 constexpr double lowerMidBandLowHz = 180.0;
 
-// Counters stop here instead of overflowing when the tuner stays open on silence for many hours.
+// Counters stop here instead of overflowing when the tuner stays open for hours without a note.
 constexpr int32_t counterCeiling = 1 << 30;
 
 void addSamples (int32_t& counter, int32_t samples) noexcept
@@ -382,7 +385,7 @@ float TunerEngine::NoteTracker::unwrapAndMedian (float cents, float frequencyHz,
 
 void TunerEngine::NoteTracker::smooth (float median, float clarity, float threshold) noexcept
 {
-    const auto jumpAmount = std::min (1.0f, std::abs (median - lastCents) / jumpSlewPerStep);
+    const auto jumpAmount = std::min (1.0f, std::abs (median - lastCents) / fullSpeedJumpCents);
     const auto clarityAmount = juce::jlimit (0.0f, 1.0f, (clarity - threshold) / (1.0f - threshold));
     float mix;
 

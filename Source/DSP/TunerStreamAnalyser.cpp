@@ -47,6 +47,28 @@ long roundHalfAway (double x) noexcept
     return std::lround (x);
 }
 
+double sumOfSquaredDifferences (const double* a, const double* b, int32_t n) noexcept
+{
+    // Four running sums keep the adder busy; a single one waits on itself every sample.
+    double sums[4] {};
+    int32_t j = 0;
+
+    for (; j + 4 <= n; j += 4)
+        for (int32_t k = 0; k < 4; ++k)
+        {
+            const auto diff = a[j + k] - b[j + k];
+            sums[k] += diff * diff;
+        }
+
+    for (; j < n; ++j)
+    {
+        const auto diff = a[j] - b[j];
+        sums[0] += diff * diff;
+    }
+
+    return (sums[0] + sums[1]) + (sums[2] + sums[3]);
+}
+
 float clarityOf (float normalised) noexcept
 {
     return juce::jlimit (0.0f, 1.0f, 1.0f - normalised);
@@ -477,17 +499,7 @@ TunerEngine::PitchResult TunerEngine::StreamAnalyser::refine (LagResult current)
     std::array<double, 7> differences {};
 
     for (int32_t offset = -3; offset <= 3; ++offset)
-    {
-        double sum = 0.0;
-
-        for (int32_t j = 0; j < length; ++j)
-        {
-            const auto diff = y[j] - y[j + tau + offset];
-            sum += diff * diff;
-        }
-
-        differences[(size_t) (offset + 3)] = sum;
-    }
+        differences[(size_t) (offset + 3)] = sumOfSquaredDifferences (y, y + tau + offset, length);
 
     auto bestIndex = 1;
 
