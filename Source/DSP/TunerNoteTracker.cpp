@@ -74,14 +74,14 @@ double TunerEngine::NoteTracker::rmsToDb (double rms) noexcept
     return 20.0 * std::log10 (std::max (1.0e-7, rms));
 }
 
-double TunerEngine::NoteTracker::noteFrequency (int32_t note, double referenceHz) noexcept
+double TunerEngine::NoteTracker::noteFrequency (int32_t note, double referencePitch) noexcept
 {
-    return referenceHz * std::pow (2.0, (note - 69) / 12.0);
+    return referencePitch * std::pow (2.0, (note - 69) / 12.0);
 }
 
-double TunerEngine::NoteTracker::centsAgainst (double frequencyHz, int32_t note, double referenceHz) noexcept
+double TunerEngine::NoteTracker::centsAgainst (double frequencyHz, int32_t note, double referencePitch) noexcept
 {
-    return 1200.0 * std::log2 (frequencyHz / noteFrequency (note, referenceHz));
+    return 1200.0 * std::log2 (frequencyHz / noteFrequency (note, referencePitch));
 }
 
 void TunerEngine::NoteTracker::prepare (const Settings& newSettings) noexcept
@@ -135,9 +135,9 @@ bool TunerEngine::NoteTracker::updateSilence (double levelDb, double timeSeconds
     return true;
 }
 
-double TunerEngine::NoteTracker::getLockedFrequency (double referenceHz) const noexcept
+double TunerEngine::NoteTracker::getLockedFrequency (double referencePitch) const noexcept
 {
-    return lockedNote >= 0 ? noteFrequency (lockedNote, referenceHz) : 0.0;
+    return lockedNote >= 0 ? noteFrequency (lockedNote, referencePitch) : 0.0;
 }
 
 TunerEngine::NoteTracker::Times TunerEngine::NoteTracker::timesFor (float frequencyHz) const noexcept
@@ -196,12 +196,12 @@ void TunerEngine::NoteTracker::unlock() noexcept
 }
 
 void TunerEngine::NoteTracker::lockTo (int32_t note, double holdSecondsToUse, double frequencyHz,
-                                       double referenceHz) noexcept
+                                       double referencePitch) noexcept
 {
     lockedNote = note;
     clearChange();
     lockHoldSamples = juce::roundToInt (holdSecondsToUse * settings.sampleRate);
-    lastCents = (float) centsAgainst (frequencyHz, note, referenceHz);
+    lastCents = (float) centsAgainst (frequencyHz, note, referencePitch);
     beyondSamples = stepCooldownSamples = atNoteSamples = 0;
     clearSmoother();
     centsRingIndex = centsRingCount = 0;
@@ -209,7 +209,7 @@ void TunerEngine::NoteTracker::lockTo (int32_t note, double holdSecondsToUse, do
 }
 
 TunerEngine::Estimate TunerEngine::NoteTracker::track (float frequencyHz, float clarity, float level,
-                                                       double referenceHz, double timeSeconds) noexcept
+                                                       double referencePitch, double timeSeconds) noexcept
 {
     Estimate result;
     result.clarity = clarity;
@@ -226,9 +226,9 @@ TunerEngine::Estimate TunerEngine::NoteTracker::track (float frequencyHz, float 
 
     noPitchSamples = 0;
 
-    const auto semitones = std::floor (12.0 * std::log2 (frequencyHz / referenceHz) + 69.0 + 0.5);
+    const auto semitones = std::floor (12.0 * std::log2 (frequencyHz / referencePitch) + 69.0 + 0.5);
     const auto nearest = (int32_t) juce::jlimit (0.0, 127.0, semitones);
-    auto centsNearest = centsAgainst (frequencyHz, nearest, referenceHz);
+    auto centsNearest = centsAgainst (frequencyHz, nearest, referencePitch);
     auto detected = nearest;
 
     if (centsNearest <= -50.0)
@@ -259,13 +259,13 @@ TunerEngine::Estimate TunerEngine::NoteTracker::track (float frequencyHz, float 
         if (! (accepted && seconds (candidateSamples, times.acquire)))
             return result;
 
-        lockTo (detected, lockHoldSeconds, frequencyHz, referenceHz);
+        lockTo (detected, lockHoldSeconds, frequencyHz, referencePitch);
         clearCandidate();
         justLocked = true;
     }
     else if (std::abs (detected - lockedNote) == 1)
     {
-        const auto centsLocked = centsAgainst (frequencyHz, lockedNote, referenceHz);
+        const auto centsLocked = centsAgainst (frequencyHz, lockedNote, referencePitch);
         const auto takeNeighbour = detected > lockedNote ? centsLocked >= neighbourTakeoverCents
                                                          : centsLocked <= -neighbourTakeoverCents;
         target = takeNeighbour ? detected : lockedNote;
@@ -294,12 +294,12 @@ TunerEngine::Estimate TunerEngine::NoteTracker::track (float frequencyHz, float 
 
         if (accepted && seconds (changeSamples, times.change) && lockHoldSamples == 0)
         {
-            lockTo (target, lockHoldSeconds, frequencyHz, referenceHz);
+            lockTo (target, lockHoldSeconds, frequencyHz, referencePitch);
             justLocked = true;
         }
     }
 
-    const auto centsLocked = centsAgainst (frequencyHz, lockedNote, referenceHz);
+    const auto centsLocked = centsAgainst (frequencyHz, lockedNote, referencePitch);
 
     if (settings.repeatOnOutlier && ! justLocked && std::abs (centsLocked) > outlierCents)
     {
@@ -313,7 +313,7 @@ TunerEngine::Estimate TunerEngine::NoteTracker::track (float frequencyHz, float 
 
     const auto median = unwrapAndMedian ((float) centsLocked, frequencyHz, justLocked);
     smooth (median, clarity, threshold);
-    stepToNeighbour (clarity, threshold, times, frequencyHz, referenceHz);
+    stepToNeighbour (clarity, threshold, times, frequencyHz, referencePitch);
 
     result.valid = true;
     result.frequencyHz = frequencyHz;
@@ -415,7 +415,7 @@ void TunerEngine::NoteTracker::smooth (float median, float clarity, float thresh
 }
 
 void TunerEngine::NoteTracker::stepToNeighbour (float clarity, float threshold, const Times& times,
-                                                double frequencyHz, double referenceHz) noexcept
+                                                double frequencyHz, double referencePitch) noexcept
 {
     if (std::abs (smoothedCents) >= beyondCents && clarity > threshold + stepClarityMargin)
         addSamples (beyondSamples, settings.hopSize);
@@ -431,7 +431,7 @@ void TunerEngine::NoteTracker::stepToNeighbour (float clarity, float threshold, 
 
     if (neighbour != lockedNote)
     {
-        lockTo (neighbour, stepHoldSeconds, frequencyHz, referenceHz);
+        lockTo (neighbour, stepHoldSeconds, frequencyHz, referencePitch);
         stepCooldownSamples = juce::roundToInt (settings.sampleRate * stepCooldownSeconds);
         centsRing[0] = lastCents;
         centsRingIndex = 1;

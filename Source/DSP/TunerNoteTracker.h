@@ -43,11 +43,11 @@ public:
     bool updateSilence (double levelDb, double timeSeconds, Estimate& result) noexcept;
 
     /** Expected frequency of the locked note, or 0 when no note is locked. */
-    double getLockedFrequency (double referenceHz) const noexcept;
+    double getLockedFrequency (double referencePitch) const noexcept;
 
     /** Runs the lock, cents tracker and hold on one step's pitch result (frequency 0 = no pitch) and
         returns the estimate to publish. */
-    Estimate track (float frequencyHz, float clarity, float level, double referenceHz, double timeSeconds) noexcept;
+    Estimate track (float frequencyHz, float clarity, float level, double referencePitch, double timeSeconds) noexcept;
 
     int32_t getLockedNote() const noexcept { return lockedNote; }
     int32_t getHoldLength() const noexcept { return holdLength; }
@@ -59,10 +59,10 @@ public:
     static double rmsToDb (double rms) noexcept;
 
     /** Cents of `frequencyHz` against MIDI note `note` at the reference pitch. */
-    static double centsAgainst (double frequencyHz, int32_t note, double referenceHz) noexcept;
+    static double centsAgainst (double frequencyHz, int32_t note, double referencePitch) noexcept;
 
     /** Frequency of MIDI note `note` at the reference pitch. */
-    static double noteFrequency (int32_t note, double referenceHz) noexcept;
+    static double noteFrequency (int32_t note, double referencePitch) noexcept;
 
     static constexpr double silenceDb = -69.0;
 
@@ -77,7 +77,7 @@ private:
 
     Times timesFor (float frequencyHz) const noexcept;
     bool seconds (int32_t samples, double limit) const noexcept { return (double) samples / settings.sampleRate >= limit; }
-    void lockTo (int32_t note, double holdSeconds, double frequencyHz, double referenceHz) noexcept;
+    void lockTo (int32_t note, double holdSeconds, double frequencyHz, double referencePitch) noexcept;
     void clearChange() noexcept;
     void clearCandidate() noexcept;
     void clearSmoother() noexcept;
@@ -85,7 +85,7 @@ private:
     float unwrapAndMedian (float cents, float frequencyHz, bool justLocked) noexcept;
     void smooth (float median, float clarity, float threshold) noexcept;
     void stepToNeighbour (float clarity, float threshold, const Times& times, double frequencyHz,
-                          double referenceHz) noexcept;
+                          double referencePitch) noexcept;
     Estimate notPitched (Estimate current) noexcept;
 
     static bool hit (int32_t& history, bool isHit) noexcept;

@@ -205,8 +205,8 @@ void TunerEngine::StreamAnalyser::reset() noexcept
     tracker.reset();
 }
 
-int TunerEngine::StreamAnalyser::push (const float* samples, int32_t count, float referenceHz,
-                                       SharedEstimate& shared) noexcept
+int TunerEngine::StreamAnalyser::push (const float* samples, int32_t count, float referencePitch,
+                                       SharedEstimate& destination) noexcept
 {
     if (history.empty())
         return 0;
@@ -228,7 +228,7 @@ int TunerEngine::StreamAnalyser::push (const float* samples, int32_t count, floa
         {
             std::copy (history.begin() + sizes.hopSize, history.end(), history.begin());
             historyFill = sizes.bufferLength;
-            analyse (referenceHz, shared);
+            analyse (referencePitch, destination);
             ++steps;
         }
     }
@@ -236,7 +236,7 @@ int TunerEngine::StreamAnalyser::push (const float* samples, int32_t count, floa
     return steps;
 }
 
-void TunerEngine::StreamAnalyser::analyse (float referenceHz, SharedEstimate& shared) noexcept
+void TunerEngine::StreamAnalyser::analyse (float referencePitch, SharedEstimate& destination) noexcept
 {
     double sum = 0.0;
 
@@ -251,13 +251,13 @@ void TunerEngine::StreamAnalyser::analyse (float referenceHz, SharedEstimate& sh
 
     if (tracker.updateSilence (db, now, result))
     {
-        shared.publish (result);
+        destination.publish (result);
         return;
     }
 
-    const auto lockedHz = tracker.getLockedFrequency (referenceHz);
+    const auto lockedHz = tracker.getLockedFrequency (referencePitch);
     const auto pitch = estimatePitch (lockedHz > 0.0 ? sizes.sampleRate / lockedHz : 0.0);
-    shared.publish (tracker.track (pitch.frequencyHz, pitch.clarity, level, referenceHz, now));
+    destination.publish (tracker.track (pitch.frequencyHz, pitch.clarity, level, referencePitch, now));
 }
 
 TunerEngine::PitchResult TunerEngine::StreamAnalyser::estimatePitch (double hintLag) noexcept

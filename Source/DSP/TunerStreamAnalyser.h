@@ -47,7 +47,7 @@ public:
 
     /** Filters, decimates and analyses `count` samples; publishes one estimate per analysis step.
         Returns the number of steps run. */
-    int push (const float* samples, int32_t count, float referenceHz, SharedEstimate& shared) noexcept;
+    int push (const float* samples, int32_t count, float referencePitch, SharedEstimate& destination) noexcept;
 
 private:
     struct Biquad
@@ -76,7 +76,7 @@ private:
         bool hintUsed = false;
     };
 
-    void analyse (float referenceHz, SharedEstimate& shared) noexcept;
+    void analyse (float referencePitch, SharedEstimate& destination) noexcept;
     PitchResult estimatePitch (double hintLag) noexcept;
     LagResult findLag (double hintLag) const noexcept;
     LagResult checkSpectralOctave (LagResult current) noexcept;
