@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -8,8 +9,9 @@
 /** Lock-free single-producer single-consumer float ring from the audio thread to the tuner thread.
 
     Thread contract: the audio thread is the only producer (push, the overflow counters); the tuner
-    thread is the only consumer (read index). The processor allocates and frees the ring only while
-    the tuner thread is stopped. One slot stays free to tell a full ring from an empty one. */
+    thread is the only consumer (pop). Each side publishes its own index after copying, so samples are
+    visible before the index that covers them. Creation, draining and deletion happen only while the
+    tuner thread is stopped. One slot stays free to tell a full ring from an empty one. */
 struct TunerFifo
 {
     explicit TunerFifo (int32_t capacityToUse)
@@ -20,26 +22,28 @@ struct TunerFifo
 
     int32_t getNumReadable() const noexcept
     {
-        const auto w = writeIndex.load (std::memory_order_acquire);
-        const auto r = readIndex.load (std::memory_order_acquire);
-        return ((w - r) % capacity + capacity) % capacity;
+        return queued (writeIndex.load (std::memory_order_acquire), readIndex.load (std::memory_order_acquire));
     }
 
-    /** Producer side: writes what fits and counts the rest as dropped. */
+    /** Producer side: copies what fits and counts the rest as dropped. A full ring drops the newest
+        samples, so nothing already queued is overwritten. Never waits, never allocates. */
     void push (const float* data, int32_t count) noexcept
     {
-        auto w = writeIndex.load (std::memory_order_relaxed);
+        if (count <= 0)
+            return;
+
+        const auto w = writeIndex.load (std::memory_order_relaxed);
         const auto r = readIndex.load (std::memory_order_acquire);
-        const auto free = capacity - 1 - (((w - r) % capacity + capacity) % capacity);
-        const auto toWrite = count < free ? count : free;
+        const auto room = capacity - 1 - queued (w, r);
+        const auto toWrite = std::min (room, count);
 
-        for (int32_t i = 0; i < toWrite; ++i)
+        if (toWrite > 0)
         {
-            samples[(std::size_t) w] = data[i];
-            w = (w + 1) % capacity;
+            const auto firstPiece = std::min (toWrite, capacity - w);
+            std::copy (data, data + firstPiece, samples.data() + w);
+            std::copy (data + firstPiece, data + toWrite, samples.data());
+            writeIndex.store (wrap (w + toWrite));
         }
-
-        writeIndex.store (w, std::memory_order_release);
 
         if (toWrite < count)
         {
@@ -48,11 +52,35 @@ struct TunerFifo
         }
     }
 
-    /** Consumer side: discards everything readable. */
-    void discardReadable() noexcept
+    /** Consumer side: moves up to `limit` queued samples into `destination`; returns how many. */
+    int32_t pop (float* destination, int32_t limit) noexcept
     {
         const auto r = readIndex.load (std::memory_order_relaxed);
-        readIndex.store ((r + getNumReadable()) % capacity, std::memory_order_release);
+        const auto w = writeIndex.load (std::memory_order_acquire);
+        const auto toRead = std::min (queued (w, r), std::max (0, limit));
+
+        if (toRead > 0)
+        {
+            const auto firstPiece = std::min (toRead, capacity - r);
+            std::copy (samples.data() + r, samples.data() + r + firstPiece, destination);
+            std::copy (samples.data(), samples.data() + (toRead - firstPiece), destination + firstPiece);
+            readIndex.store (wrap (r + toRead));
+        }
+
+        return toRead;
+    }
+
+    /** Discards everything queued and zeroes the counters (tuner thread stopped). */
+    void drain() noexcept
+    {
+        readIndex.store (writeIndex.load (std::memory_order_acquire));
+        resetCounters();
+    }
+
+    void resetCounters() noexcept
+    {
+        droppedSamples.store (0);
+        overflowCount.store (0);
     }
 
     const int32_t capacity;
@@ -63,4 +91,8 @@ struct TunerFifo
     std::atomic<int64_t> overflowCount { 0 };
 
     static_assert (std::atomic<int32_t>::is_always_lock_free && std::atomic<int64_t>::is_always_lock_free);
+
+private:
+    int32_t queued (int32_t w, int32_t r) const noexcept { return w >= r ? w - r : w - r + capacity; }
+    int32_t wrap (int32_t index) const noexcept { return index >= capacity ? index - capacity : index; }
 };
