@@ -18,10 +18,7 @@ void VortaneAudioProcessor::startTuner()
         return;
 
     if (tunerFifo != nullptr)
-    {
-        tunerFifo->droppedSamples.store (0);
-        tunerFifo->overflowCount.store (0);
-    }
+        tunerFifo->resetCounters();
 
     tunerEngine->resetState();
 
@@ -53,20 +50,13 @@ void VortaneAudioProcessor::setTunerFastMode (bool fast)
     tunerEngine->stop();
 
     if (tunerFifo != nullptr)
-    {
-        tunerFifo->discardReadable();
-        tunerFifo->droppedSamples.store (0);
-        tunerFifo->overflowCount.store (0);
-    }
+        tunerFifo->drain();
 
     tunerEngine->prepare (getSampleRate());
     tunerEngine->setFastMode (fast);
     tunerEngine->resetState();
 
-    {
-        const std::lock_guard<std::mutex> estimateLock (tunerEstimate.mutex);
-        tunerEstimate.estimate = {};
-    }
+    tunerEstimate.clear();
 
     if (wasRunning)
     {
