@@ -1,0 +1,61 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
+#include <vector>
+
+/** Decibels as an amplitude, with -100 dB or less meaning silence. */
+float decibelsToAmplitude (float decibels) noexcept;
+
+/** exp(-1 / (seconds x sampleRate)): the one-pole coefficient of a time constant. The seconds are a
+    single-precision constant multiplied in double precision, like every ramp length. */
+float onePoleCoefficient (float seconds, double sampleRate) noexcept;
+
+/** Zeroes every sample that is not finite or whose magnitude exceeds 1e6. */
+void scrubNonFinite (juce::dsp::AudioBlock<float> block) noexcept;
+
+/** Sets a linear ramp to floor(seconds x sampleRate) steps and settles it on a value. */
+void prepareRamp (juce::SmoothedValue<float>& ramp, double sampleRate, float seconds, float settledValue) noexcept;
+
+/** Settles a ramp on a value with no ramp in progress. */
+inline void settle (juce::SmoothedValue<float>& ramp, float value) noexcept
+{
+    ramp.setCurrentAndTargetValue (value);
+}
+
+/** A linear ramp that writes its values for one block, so that several stages can read the same
+    per-sample curve. Sized in prepare; advancing allocates nothing. */
+class RampCurve
+{
+public:
+    void setTarget (float value) noexcept { ramp.setTargetValue (value); }
+    void settleAt (float value) noexcept { settle (ramp, value); }
+
+    /** True while the ramp still moves, before the next advance. */
+    bool isSmoothing() const noexcept { return ramp.isSmoothing(); }
+
+    /** The value before the next advance. */
+    float current() const noexcept { return ramp.getCurrentValue(); }
+
+    /** True when the values of the last advanced block were not all the same settled value. */
+    bool movedInBlock() const noexcept { return moving; }
+
+    /** The value at sample i of the last advanced block. */
+    float operator[] (size_t i) const noexcept { return values[i]; }
+
+    /** The values of the last advanced block. */
+    const float* data() const noexcept { return values.data(); }
+
+    void prepare (double sampleRate, float seconds, size_t maximumBlock);
+
+    /** Moves the ramp through numSamples samples and records their values. */
+    void advance (size_t numSamples) noexcept;
+
+private:
+    juce::SmoothedValue<float> ramp;
+    std::vector<float> values;
+    float settledValue = 0.0f;
+    bool moving = false;
+    bool holdsSettledValue = false;
+};
