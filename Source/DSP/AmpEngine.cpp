@@ -213,4 +213,23 @@ void AmpEngine::processPiece (juce::dsp::AudioBlock<float> block, const BlockPar
     }
 
     modelSwitch.applyFade (block);
+
+    if (frame.endsFrame())
+        snapStatesToZero();
+}
+
+void AmpEngine::snapStatesToZero() noexcept
+{
+    // On the control grid rather than per call, so that the host's block size cannot change it.
+    inputStage.snapToZero();
+    compressor.snapToZero();
+    overdrive.snapToZero();
+    driveBand.snapToZero();
+    envelopes.snapToZero();
+    brightShelf.snapToZero();
+    toneStack7170.snapToZero();
+    preamp7170.snapToZero();
+    preamp777.snapToZero();
+    powerAmp.snapToZero();
+    cabinets.snapToZero();
 }

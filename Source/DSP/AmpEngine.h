@@ -63,6 +63,7 @@ private:
     void designFixedFilters() noexcept;
     void invalidateCoefficientCaches() noexcept;
     void processPiece (juce::dsp::AudioBlock<float> block, const BlockParameters& params, ControlFrame frame) noexcept;
+    void snapStatesToZero() noexcept;
 
     // In signal order.
     ModelSwitch modelSwitch;

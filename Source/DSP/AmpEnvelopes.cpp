@@ -14,17 +14,17 @@ float knob (float value) noexcept
     return juce::jlimit (knobMin, knobMax, value);
 }
 
-/** Reads a ramp once per control frame: its next value at the frame start, then it skips on. */
+/** Reads a ramp once per control frame: its next value at the frame start, then it moves on. */
 float readPerFrame (juce::SmoothedValue<float>& ramp, float previous, ControlFrame frame) noexcept
 {
     if (! frame.startsFrame())
     {
-        ramp.skip ((int) frame.samples);
+        advance (ramp, frame.samples);
         return previous;
     }
 
     const auto value = ramp.getNextValue();
-    ramp.skip ((int) frame.samples - 1);
+    advance (ramp, frame.samples - 1);
     return value;
 }
 } // namespace
@@ -96,7 +96,6 @@ void AmpEnvelopes::process (juce::dsp::AudioBlock<const float> block, const Bloc
     for (size_t i = 0; i < n; ++i)
         envelope[i] = sagDetector.processSample (0, x[i]);
 
-    sagDetector.snapToZero();
 
     if (frame.startsFrame())
     {
@@ -122,4 +121,9 @@ void AmpEnvelopes::process (juce::dsp::AudioBlock<const float> block, const Bloc
     depthSmoother.setTargetValue (params.ampDepth);
     presenceValue = readPerFrame (presenceSmoother, presenceValue, frame);
     depthValue = readPerFrame (depthSmoother, depthValue, frame);
+}
+
+void AmpEnvelopes::snapToZero() noexcept
+{
+    sagDetector.snapToZero();
 }

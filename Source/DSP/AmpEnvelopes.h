@@ -42,6 +42,9 @@ public:
     float presence() const noexcept { return presenceValue; }
     float depth() const noexcept { return depthValue; }
 
+    /** End of a control frame: sets detector states within 1e-8 of zero to zero. */
+    void snapToZero() noexcept;
+
     void prepare (const juce::dsp::ProcessSpec& spec);
     void reset() noexcept;
     void process (juce::dsp::AudioBlock<const float> block, const BlockParameters& params, ControlFrame frame) noexcept;

@@ -42,7 +42,10 @@ void BrightShelf::process (juce::dsp::AudioBlock<float> block, const BlockParame
     auto* x = block.getChannelPointer (0);
 
     for (size_t i = 0; i < block.getNumSamples(); ++i)
-        x[i] += (brightShelf.processSample (x[i]) - x[i]) * brightMix.getNextValue();
+        x[i] = crossfade (x[i], brightShelf.processSample (x[i]), brightMix.getNextValue());
+}
 
+void BrightShelf::snapToZero() noexcept
+{
     brightShelf.snapToZero();
 }

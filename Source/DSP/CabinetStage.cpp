@@ -150,7 +150,7 @@ void CabinetStage::processPath (Path& path, juce::dsp::AudioBlock<const float> a
     if (! (path.mix.isSmoothing() || path.mix.getCurrentValue() > activeMix))
     {
         // Keeps the delay where the ramp is, so that switching the cabinet on starts at the right delay.
-        path.delayMs.skip ((int) n);
+        advance (path.delayMs, n);
         path.stepDelaySamples = juce::jlimit (0.0f, (float) path.delayLine.getMaximumDelayInSamples(),
                                               (float) sampleRate * path.delayMs.getCurrentValue() / 1000.0f);
         path.delayLine.setDelay (path.stepDelaySamples);
@@ -188,7 +188,7 @@ void CabinetStage::applyCabDelay (Path& path, juce::dsp::AudioBlock<float> block
     // sample, so it only ever reads samples pushed after the clear.
     if (! path.delayMs.isSmoothing() && path.delayMs.getTargetValue() <= 0.0f)
     {
-        path.delayMs.skip ((int) n);
+        advance (path.delayMs, n);
         path.stepDelaySamples = 0.0f;
         path.delayLineIdle = true;
         return;
@@ -208,12 +208,12 @@ void CabinetStage::applyCabDelay (Path& path, juce::dsp::AudioBlock<float> block
         if (stepPosition == 0)
         {
             const auto ms = path.delayMs.getNextValue();
-            path.delayMs.skip ((int) length - 1);
+            advance (path.delayMs, length - 1);
             path.stepDelaySamples = juce::jlimit (0.0f, maxDelay, (float) sampleRate * ms / 1000.0f);
         }
         else
         {
-            path.delayMs.skip ((int) length);
+            advance (path.delayMs, length);
         }
 
         path.delayLine.setDelay (path.stepDelaySamples);
@@ -263,4 +263,10 @@ void CabinetStage::blend (juce::dsp::AudioBlock<float> block) noexcept
         const auto c = cleaned (w.q1 * c1[i] + w.q2 * c2[i]);
         x[i] = cleaned (w.level * (c * w.wet + (1.0f - w.wet) * x[i]));
     }
+}
+
+void CabinetStage::snapToZero() noexcept
+{
+    for (auto* f : { &cabPostPeak, &cabPostHpf, &cabPostLpf })
+        f->snapToZero();
 }

@@ -59,7 +59,7 @@ void CompressorPedal::process (juce::dsp::AudioBlock<float> block, const BlockPa
 
     if (! compMix.begin (block))
     {
-        compression.skip ((int) block.getNumSamples());
+        advance (compression, block.getNumSamples());
         return;
     }
 
@@ -94,7 +94,6 @@ void CompressorPedal::compress (juce::dsp::AudioBlock<float> block) noexcept
         threshold[i] = thresholdAtZeroDb + thresholdPerStepDb * compression.getNextValue();
     }
 
-    compDetector.snapToZero();
 
     for (size_t i = 0; i < n; ++i)
     {
@@ -104,4 +103,9 @@ void CompressorPedal::compress (juce::dsp::AudioBlock<float> block) noexcept
         const auto gain = FastMath::exp2 (-reductionDb * octavesPerDecibel);
         x[i] *= FastMath::lessThan (reductionDb, fullReductionDb) ? gain : 0.0f;
     }
+}
+
+void CompressorPedal::snapToZero() noexcept
+{
+    compDetector.snapToZero();
 }

@@ -14,6 +14,9 @@
 class CompressorPedal
 {
 public:
+    /** End of a control frame: sets detector states within 1e-8 of zero to zero. */
+    void snapToZero() noexcept;
+
     void prepare (const juce::dsp::ProcessSpec& spec);
 
     /** Settles the switch off and the compression ramp on its next target; keeps the detector. */

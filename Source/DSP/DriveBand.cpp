@@ -85,3 +85,8 @@ void DriveBand::process (juce::dsp::AudioBlock<float> block, const BlockParamete
 
     block.addProductOf (copy, shiMix.getCurrentValue() * shiAmount.getCurrentValue());
 }
+
+void DriveBand::snapToZero() noexcept
+{
+    shiBand.snapToZero();
+}

@@ -16,6 +16,9 @@ public:
     void updateCoefficients (const BlockParameters& params, double sampleRate) noexcept;
     void invalidateCaches() noexcept;
 
+    /** End of a control frame: sets filter states within 1e-8 of zero to zero. */
+    void snapToZero() noexcept;
+
     void prepare (const juce::dsp::ProcessSpec& spec);
 
     /** Resets the filter and the switch; the amount keeps its value. */

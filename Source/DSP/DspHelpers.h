@@ -18,6 +18,26 @@ void scrubNonFinite (juce::dsp::AudioBlock<float> block) noexcept;
 /** Sets a linear ramp to floor(seconds x sampleRate) steps and settles it on a value. */
 void prepareRamp (juce::SmoothedValue<float>& ramp, double sampleRate, float seconds, float settledValue) noexcept;
 
+/** Crossfades from a to b by m in 0..1; exactly a at 0 and exactly b at 1, so that a fade that ends
+    inside a block joins the settled path that follows without a rounding step. */
+inline float crossfade (float a, float b, float m) noexcept
+{
+    return a * (1.0f - m) + b * m;
+}
+
+/** Moves a ramp on by a number of samples one step at a time and returns its value. Unlike
+    SmoothedValue::skip, the result does not depend on how the samples are split into calls. */
+inline float advance (juce::SmoothedValue<float>& ramp, size_t numSamples) noexcept
+{
+    if (! ramp.isSmoothing())
+        return ramp.getTargetValue();
+
+    for (size_t i = 1; i < numSamples; ++i)
+        ramp.getNextValue();
+
+    return numSamples > 0 ? ramp.getNextValue() : ramp.getCurrentValue();
+}
+
 /** Settles a ramp on a value with no ramp in progress. */
 inline void settle (juce::SmoothedValue<float>& ramp, float value) noexcept
 {

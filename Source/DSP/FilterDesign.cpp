@@ -119,8 +119,6 @@ void Biquad::process (juce::dsp::AudioBlock<float> block) noexcept
 
     for (size_t i = 0; i < block.getNumSamples(); ++i)
         x[i] = processSample (x[i]);
-
-    snapToZero();
 }
 
 void Biquad::snapToZero() noexcept

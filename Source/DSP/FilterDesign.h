@@ -39,7 +39,8 @@ public:
 
     void process (juce::dsp::AudioBlock<float> block) noexcept;
 
-    /** Sets state values within 1e-8 of zero to zero, as JUCE's filters do after each block. */
+    /** Sets state values within 1e-8 of zero to zero, as JUCE's filters do after each block; the
+        engine does it at the end of every control frame. */
     void snapToZero() noexcept;
 
 private:
@@ -106,8 +107,6 @@ void runChain (juce::dsp::AudioBlock<float> block, Filters&... filters) noexcept
         ((s = filters.processSample (s)), ...);
         x[i] = s;
     }
-
-    (filters.snapToZero(), ...);
 }
 
 /** True when a redesign is due: the cached input moved by more than the cache tolerance. */

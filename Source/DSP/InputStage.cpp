@@ -90,9 +90,12 @@ void InputStage::process (juce::dsp::AudioBlock<float> block, const BlockParamet
     for (size_t i = 0; i < block.getNumSamples(); ++i)
     {
         const auto a = off.processSample (x[i]);
-        x[i] = a + (on.processSample (x[i]) - a) * hpfMix.getNextValue();
+        x[i] = crossfade (a, on.processSample (x[i]), hpfMix.getNextValue());
     }
+}
 
-    off.snapToZero();
-    on.snapToZero();
+void InputStage::snapToZero() noexcept
+{
+    for (auto* f : { &hpf777Off, &hpf777On, &hpf7170Off, &hpf7170On })
+        f->snapToZero();
 }

@@ -114,7 +114,7 @@ void OverdrivePedal::process (juce::dsp::AudioBlock<float> block, const BlockPar
 
     if (! odMix.begin (block))
     {
-        drive.skip ((int) block.getNumSamples());
+        advance (drive, block.getNumSamples());
         return;
     }
 
@@ -143,4 +143,10 @@ void OverdrivePedal::process (juce::dsp::AudioBlock<float> block, const BlockPar
     odLevel.process (block);
     odTrim.process (block);
     odMix.end (block);
+}
+
+void OverdrivePedal::snapToZero() noexcept
+{
+    for (auto* f : { &odPreHpf, &odMidPeak, &odToneLpf, &odBitePeak })
+        f->snapToZero();
 }

@@ -206,5 +206,16 @@ void PowerAmp::applyPowerCurves (juce::dsp::AudioBlock<float> block, bool use717
     }
 
     for (size_t i = 0; i < n; ++i)
-        x[i] += (s[i] - x[i]) * q[i];
+        x[i] = crossfade (x[i], s[i], q[i]);
+}
+
+void PowerAmp::snapToZero() noexcept
+{
+    for (auto* f : { &powerDynamicHpf, &powerPeak6L6, &post7170Cut280, &post7170Cut4440 })
+        f->snapToZero();
+
+    for (auto& f : postEq7170)
+        f.snapToZero();
+
+    presenceDepth.snapToZero();
 }

@@ -100,13 +100,16 @@ void PowerSag::beginFrame (bool use7170) noexcept
 
     if (use7170)
     {
+        auto target = 1.0f;
+
         if (sumCount > 0)
         {
             const auto meanGain = (float) (gainSum / (double) sumCount);
             const auto meanFloor = (float) (floorSum / (double) sumCount);
-            sagMakeup.setTargetValue (
-                juce::jlimit (makeup7170Min, makeup7170Max, 1.0f / juce::jlimit (meanFloor, 1.0f, meanGain)));
+            target = juce::jlimit (makeup7170Min, makeup7170Max, 1.0f / juce::jlimit (meanFloor, 1.0f, meanGain));
         }
+
+        sagMakeup.setTargetValue (target);
     }
     else
     {
@@ -152,28 +155,17 @@ void PowerSag::process777 (juce::dsp::AudioBlock<float> block, const float* enve
 void PowerSag::process7170 (juce::dsp::AudioBlock<float> block, const float* envelope) noexcept
 {
     const auto n = block.getNumSamples();
-    auto anyDepth = false;
-
-    for (size_t i = 0; i < n && ! anyDepth; ++i)
-        anyDepth = sagDepth[i] > activeDepth7170;
-
-    if (! anyDepth)
-    {
-        // The makeup still finishes its ramp back to unity, or switching sag off would step the level.
-        sagMakeup.setTargetValue (1.0f);
-
-        if (sagMakeup.isSmoothing())
-            applyMakeup (block);
-
-        return;
-    }
-
     auto* x = block.getChannelPointer (0);
     auto v = sagDepth[0];
     auto shape = Sag7170Shape (v);
 
+    // Samples at (practically) no sag depth are left alone and stay out of the frame's mean, which
+    // sets the next frame's makeup; with no sagging sample in a frame the makeup returns to unity.
     for (size_t i = 0; i < n; ++i)
     {
+        if (sagDepth[i] <= activeDepth7170)
+            continue;
+
         if (sagDepth[i] != v)
         {
             v = sagDepth[i];
@@ -184,10 +176,12 @@ void PowerSag::process7170 (juce::dsp::AudioBlock<float> block, const float* env
         x[i] *= z;
         gainSum += z;
         floorSum += shape.floor;
+        ++sumCount;
     }
 
-    sumCount += n;
-    applyMakeup (block);
+    // The makeup finishes its ramp even once the sag is off, or switching sag off would step the level.
+    if (sagMakeup.isSmoothing() || sagMakeup.getTargetValue() != 1.0f)
+        applyMakeup (block);
 }
 
 void PowerSag::applyMakeup (juce::dsp::AudioBlock<float> block) noexcept

@@ -230,8 +230,8 @@ void Preamp7170::applyBrightPreShaper (juce::dsp::AudioBlock<float> block, const
 
     if (! (preShaperMix.isSmoothing() || preShaperMix.getCurrentValue() > runningMix))
     {
-        preShaperMix.skip ((int) n);
-        bloom.skip ((int) n);
+        advance (preShaperMix, n);
+        advance (bloom, n);
         return;
     }
 
@@ -257,7 +257,7 @@ void Preamp7170::applyExtraStage (juce::dsp::AudioBlock<float> block, const Bloc
 
     if (! (extraStageMix.isSmoothing() || extraStageMix.getCurrentValue() > runningMix))
     {
-        extraStageMix.skip ((int) n);
+        advance (extraStageMix, n);
         return;
     }
 
@@ -289,4 +289,10 @@ void Preamp7170::applyMasterStage (juce::dsp::AudioBlock<float> block, bool asym
         const auto s = moving ? masterDrive (master[i]) : settledDrive;
         x[i] = asymmetric ? Waveshapers::biasedPade (x[i], s) : Waveshapers::pade (s * x[i]);
     }
+}
+
+void Preamp7170::snapToZero() noexcept
+{
+    for (auto* f : { &tightPeak7170, &brightPeak7170, &preampHpf, &preampLpf })
+        f->snapToZero();
 }

@@ -95,3 +95,10 @@ void Preamp777::process (juce::dsp::AudioBlock<float> block, const BlockParamete
     powerShaper777.process (context);
     FilterDesign::runChain (block, powerShelf777, powerPeak777);
 }
+
+void Preamp777::snapToZero() noexcept
+{
+    toneStack.snapToZero();
+    powerShelf777.snapToZero();
+    powerPeak777.snapToZero();
+}

@@ -19,6 +19,9 @@ public:
     void updateCoefficients (float powerType, double sampleRate) noexcept;
     void invalidateCaches() noexcept;
 
+    /** End of a control frame: sets filter states within 1e-8 of zero to zero. */
+    void snapToZero() noexcept;
+
     void prepare (const juce::dsp::ProcessSpec& spec);
     void reset() noexcept;
     void process (juce::dsp::AudioBlock<float> block, const BlockParameters& params, const AmpEnvelopes& envelopes,

@@ -92,3 +92,9 @@ void PresenceDepthEq::process (juce::dsp::AudioBlock<float> block) noexcept
 {
     FilterDesign::runChain (block, depthLowPeak, presencePeak, presenceNotch, presenceHigh);
 }
+
+void PresenceDepthEq::snapToZero() noexcept
+{
+    for (auto* f : { &depthPeak, &depthLowPeak, &presencePeak, &presenceNotch, &presenceHigh })
+        f->snapToZero();
+}

@@ -15,6 +15,9 @@ public:
     void update (float presence, float depth, float powerType, bool use7170, double sampleRate) noexcept;
     void invalidateCaches() noexcept;
 
+    /** End of a control frame: sets filter states within 1e-8 of zero to zero. */
+    void snapToZero() noexcept;
+
     void prepare (const juce::dsp::ProcessSpec& spec);
     void reset() noexcept;
 

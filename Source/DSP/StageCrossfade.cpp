@@ -37,5 +37,5 @@ void StageCrossfade::end (juce::dsp::AudioBlock<float> block) noexcept
     const auto* d = dry.getReadPointer (0);
 
     for (size_t i = 0; i < block.getNumSamples(); ++i)
-        x[i] = d[i] + mix.getNextValue() * (x[i] - d[i]);
+        x[i] = crossfade (d[i], x[i], mix.getNextValue());
 }

@@ -148,8 +148,6 @@ void ToneStack7170::processFront (juce::dsp::AudioBlock<float> block, const Tone
             x[i] = toneBassBoost7170.processSample (toneBassCut7170.processSample (x[i]));
         }
 
-        toneBassCut7170.snapToZero();
-        toneBassBoost7170.snapToZero();
     }
     else
     {
@@ -180,8 +178,6 @@ void ToneStack7170::processBack (juce::dsp::AudioBlock<float> block, const ToneC
             x[i] = toneTreble7170.processSample (toneBassPeak7170.processSample (toneTrebleWide7170.processSample (x[i])));
         }
 
-        for (auto* f : { &toneTrebleWide7170, &toneBassPeak7170, &toneTreble7170 })
-            f->snapToZero();
     }
     else
     {
@@ -214,10 +210,15 @@ void ToneStack7170::processMid (juce::dsp::AudioBlock<float> block, const ToneCu
             x[i] = toneMid7170.processSample (x[i]);
         }
 
-        toneMid7170.snapToZero();
         return;
     }
 
     designMid (knobs.mid[0]);
     FilterDesign::run (toneMid7170, block);
+}
+
+void ToneStack7170::snapToZero() noexcept
+{
+    for (auto* f : { &toneBassCut7170, &toneBassBoost7170, &toneMid7170, &toneTrebleWide7170, &toneBassPeak7170, &toneTreble7170 })
+        f->snapToZero();
 }

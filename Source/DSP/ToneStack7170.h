@@ -40,6 +40,9 @@ public:
 
     int getMidPosition() const noexcept { return midPosition; }
 
+    /** End of a control frame: sets filter states within 1e-8 of zero to zero. */
+    void snapToZero() noexcept;
+
     void prepare (const juce::dsp::ProcessSpec& spec);
     void reset() noexcept;
 

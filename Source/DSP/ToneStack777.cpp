@@ -85,6 +85,10 @@ void ToneStack777::process (juce::dsp::AudioBlock<float> block, const ToneCurves
         x[i] = toneTreble777.processSample (toneMid777.processSample (toneBass777.processSample (x[i])));
     }
 
+}
+
+void ToneStack777::snapToZero() noexcept
+{
     for (auto* f : { &toneBass777, &toneMid777, &toneTreble777 })
         f->snapToZero();
 }
