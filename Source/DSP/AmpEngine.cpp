@@ -201,7 +201,7 @@ void AmpEngine::processPiece (juce::dsp::AudioBlock<float> block, const BlockPar
         brightShelf.process (block, params);
 
         if (use7170)
-            preamp7170.process (block, params, envelopes, toneStack7170);
+            preamp7170.process (block, params, envelopes, toneStack7170, frame);
         else
             preamp777.process (block, params, envelopes, frame);
 

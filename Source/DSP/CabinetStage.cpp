@@ -12,7 +12,6 @@ constexpr size_t delayStepSamples = 32;
 constexpr float activeMix = 0.5f;
 constexpr float bypassLevel = 0.28183829f; // 10^-0.55, about -11 dB
 constexpr float runawayLevel = 32.0f;
-constexpr float weightFloor = 1.0e-6f;
 
 constexpr float postPeakHz = 80.0f, postPeakQ = 0.7f, postPeakDb = 1.5f;
 constexpr float postHpfHz = 25.0f;
@@ -238,14 +237,13 @@ void CabinetStage::blend (juce::dsp::AudioBlock<float> block) noexcept
         float q1, q2, wet, level;
     };
 
+    // With both cabinets on the blend shares them as (1 - b, b); a cabinet on its own plays at full
+    // weight whatever the blend. The weights are continuous in the switch fades, so switching a
+    // cabinet glides between the two settled mixes instead of jumping at the end of its fade.
     const auto weightsFor = [] (float b, float e1, float e2, float k)
     {
-        const auto w1 = e1 * (1.0f - b);
-        const auto w2 = e2 * b;
-        const auto sum = w1 + w2;
-        const auto normalised = sum > weightFloor;
-        return Weights { normalised ? w1 / sum : 0.5f, normalised ? w2 / sum : 0.5f,
-                         juce::jlimit (0.0f, 1.0f, e1 + e2), 1.0f + k * (bypassLevel - 1.0f) };
+        return Weights { e1 * (1.0f - b * e2), e2 * (1.0f - (1.0f - b) * e1), juce::jlimit (0.0f, 1.0f, e1 + e2),
+                         1.0f + k * (bypassLevel - 1.0f) };
     };
 
     auto* x = block.getChannelPointer (0);

@@ -59,24 +59,9 @@ void tanhStage (juce::dsp::AudioBlock<float> block, float drive, StageBias bias,
 }
 } // namespace
 
-void Preamp7170::updateCoefficients (const BlockParameters& params, double sampleRate) noexcept
+void Preamp7170::updateCoefficients (const BlockParameters& params, double newSampleRate) noexcept
 {
-    const auto brightDb = params.ampBright ? brightPeakOnDb : brightPeakOffDb;
-
-    if (FilterDesign::moved (brightCache, brightDb))
-    {
-        brightCache = brightDb;
-        FilterDesign::assign (brightPeak7170, FilterDesign::peak (sampleRate, brightPeakHz, brightPeakQ, brightDb));
-    }
-
-    const auto hpfHz = juce::jmax (lowestCornerHz, params.channelSwitch && params.ampDjent ? djentHpfHz
-                                                                                             : params.preampHighPassFreq);
-
-    if (FilterDesign::moved (preampHpfCache, hpfHz))
-    {
-        preampHpfCache = hpfHz;
-        FilterDesign::assign (preampHpf, FilterDesign::highPass (sampleRate, hpfHz, FilterDesign::butterworthQ));
-    }
+    sampleRate = newSampleRate;
 
     const auto lpfTop = juce::jmin ((float) (lpfMaxFraction * sampleRate), lpfMaxHz);
     const auto lpfHz = params.preampLowPassFreq < lowestCornerHz ? lowestCornerHz
@@ -89,9 +74,31 @@ void Preamp7170::updateCoefficients (const BlockParameters& params, double sampl
     }
 }
 
-void Preamp7170::designFixedFilters (double sampleRate) noexcept
+void Preamp7170::designSwitchedFilters (const BlockParameters& params, float tight) noexcept
 {
-    FilterDesign::assign (tightPeak7170, FilterDesign::peak (sampleRate, tightPeakHz, tightPeakQ, tightPeakDb));
+    // The bright peak (+10 to +15 dB) and the tight corner of the preamp high-pass (up to 215 Hz) move
+    // with their switches' ramps, one design per control frame, so that the switches fade.
+    const auto brightDb = brightPeakOffDb + (brightPeakOnDb - brightPeakOffDb) * brightAtFrameStart;
+
+    if (FilterDesign::moved (brightCache, brightDb))
+    {
+        brightCache = brightDb;
+        FilterDesign::assign (brightPeak7170, FilterDesign::peak (sampleRate, brightPeakHz, brightPeakQ, brightDb));
+    }
+
+    const auto baseHz = juce::jmax (lowestCornerHz, params.preampHighPassFreq);
+    const auto hpfHz = params.channelSwitch ? baseHz + (djentHpfHz - baseHz) * tight : baseHz;
+
+    if (FilterDesign::moved (preampHpfCache, hpfHz))
+    {
+        preampHpfCache = hpfHz;
+        FilterDesign::assign (preampHpf, FilterDesign::highPass (sampleRate, hpfHz, FilterDesign::butterworthQ));
+    }
+}
+
+void Preamp7170::designFixedFilters (double rate) noexcept
+{
+    FilterDesign::assign (tightPeak7170, FilterDesign::peak (rate, tightPeakHz, tightPeakQ, tightPeakDb));
 }
 
 void Preamp7170::invalidateCaches() noexcept
@@ -104,6 +111,7 @@ void Preamp7170::prepare (const juce::dsp::ProcessSpec& spec)
     for (auto* f : { &tightPeak7170, &brightPeak7170, &preampHpf, &preampLpf })
         FilterDesign::prepare (*f, spec);
 
+    sampleRate = spec.sampleRate;
     designFixedFilters (spec.sampleRate);
 
     for (auto* g : { &stage1Gain7170, &stage2Gain7170, &stage3Gain7170, &bloomGain7170, &masterGain7170 })
@@ -134,19 +142,26 @@ void Preamp7170::reset() noexcept
 
     settle (preShaperMix, 0.0f);
     settle (extraStageMix, 0.0f);
+    brightAtFrameStart = 0.0f;
     bloomReady = false;
     invalidateCaches();
 }
 
 void Preamp7170::process (juce::dsp::AudioBlock<float> block, const BlockParameters& params,
-                          const AmpEnvelopes& envelopes, ToneStack7170& toneStack) noexcept
+                          const AmpEnvelopes& envelopes, ToneStack7170& toneStack, ControlFrame frame) noexcept
 {
+    if (frame.startsFrame())
+        brightAtFrameStart = preShaperMix.getCurrentValue();
+
+    designSwitchedFilters (params, envelopes.tightAtFrameStart());
+
     const auto& tight = envelopes.tight();
     const auto* sag = envelopes.sagEnvelope();
     const ToneCurves knobs { envelopes.bass(), envelopes.mid(), envelopes.treble(), envelopes.isToneStackRamping() };
 
-    if (! params.tabBypassAmp)
-        block.multiplyBy (inputTrim);
+    // The trim stays while a bypass fades the section out: dropping it would lift the fading amp by
+    // 7 dB at once.
+    block.multiplyBy (inputTrim);
 
     applyTightCut (block, tight);
 

@@ -2,6 +2,7 @@
 
 #include "../BlockParameters.h"
 #include "AmpEnvelopes.h"
+#include "ControlFrame.h"
 #include "FilterDesign.h"
 #include "SmoothedDbGain.h"
 #include "ToneStack7170.h"
@@ -26,9 +27,10 @@ public:
     void prepare (const juce::dsp::ProcessSpec& spec);
     void reset() noexcept;
     void process (juce::dsp::AudioBlock<float> block, const BlockParameters& params, const AmpEnvelopes& envelopes,
-                  ToneStack7170& toneStack) noexcept;
+                  ToneStack7170& toneStack, ControlFrame frame) noexcept;
 
 private:
+    void designSwitchedFilters (const BlockParameters& params, float tight) noexcept;
     void applyTightCut (juce::dsp::AudioBlock<float> block, const RampCurve& tight) noexcept;
     void applyBrightPreShaper (juce::dsp::AudioBlock<float> block, const BlockParameters& params) noexcept;
     void applyExtraStage (juce::dsp::AudioBlock<float> block, const BlockParameters& params,
@@ -49,4 +51,6 @@ private:
     float brightCache = FilterDesign::cacheUnset;
     float preampHpfCache = FilterDesign::cacheUnset;
     float preampLpfCache = FilterDesign::cacheUnset;
+    float brightAtFrameStart = 0.0f;
+    double sampleRate = 44100.0;
 };
