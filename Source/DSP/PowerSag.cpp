@@ -55,7 +55,9 @@ void PowerSag::prepare (const juce::dsp::ProcessSpec& spec)
     prepareRamp (sagMakeup, rate, makeupRampSeconds, 1.0f);
     sagRecoverCoeff = onePoleCoefficient (recoverSeconds, rate);
     sagFallCoeff = onePoleCoefficient (fallSeconds, rate);
-    sagAverageCoeff = onePoleCoefficient (averageSeconds, rate);
+    // The average moves once per control frame, so its coefficient covers a frame: with the
+    // per-sample coefficient the 1.8 s average would take 64 times longer.
+    sagAverageCoeff = (float) std::exp (-(double) ControlFrame::length / ((double) averageSeconds * rate));
     sagSmoothCoeff = onePoleCoefficient (smoothSeconds, rate);
     reset();
 }
