@@ -12,25 +12,16 @@ struct Setup
     BlockParameters params;
 };
 
-/** Busy setups: every pedal, the gate, sag, tight, both cabinets with delays and blend, the room,
-    and all the start-up fades, so that every block-rate decision of the engine is exercised. */
+/** Busy setups with all the start-up fades, so that every block-rate decision of the engine is
+    exercised. */
 std::vector<Setup> busySetups()
 {
     std::vector<Setup> setups;
 
     for (const bool use7170 : { true, false })
     {
-        auto p = makeParameters ({ use7170, ! use7170, true, true, true });
-        p.dynaCompMode = p.tsDriveMode = p.vorOn = true;
-        p.vorAmount = 0.5f;
-        p.vorDriveDb = 18.0f;
-        p.gateThreshold = -45.0f;
-        p.cabBlend = 0.4f;
-        p.cab1Delay = 0.7f;
-        p.cab2Delay = 1.9f;
-        p.cab2PhaseFlip = true;
-        p.shortRoomMix = 0.3f;
-        setups.push_back ({ use7170 ? "7170 EL84 tight bright sag" : "777 6L6 tight bright sag", p });
+        setups.push_back ({ use7170 ? "7170 EL84 tight bright sag" : "777 6L6 tight bright sag",
+                            makeBusyParameters ({ use7170, ! use7170, true, true, true }) });
     }
 
     return setups;

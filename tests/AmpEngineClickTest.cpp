@@ -34,14 +34,15 @@ std::vector<float> renderChange (const Change& change, float level, bool applyCh
     change.before (params);
     const auto input = sine (rate, 0.8, rate / (double) period, level);
 
-    return render (params, input, rate, blockSize, [&] (size_t first, BlockParameters& p)
-    {
-        if (! applyChange || first != stepAt)
-            return false;
+    return render (params, input, rate, blockSize,
+                   [&] (size_t first, BlockParameters& p)
+                   {
+                       if (! applyChange || first != stepAt)
+                           return false;
 
-        change.after (p);
-        return true;
-    });
+                       change.after (p);
+                       return true;
+                   });
 }
 
 std::vector<Change> knobSteps()
@@ -93,8 +94,8 @@ TEST (AmpEngineClicks, SteppedKnobsGiveNoJumpAboveTwoAndAHalfTimesTheSteadyRough
                                           roughness (out, stepAt + ms (200), stepAt + ms (280)));
             const auto transition = roughness (out, stepAt, stepAt + ms (120));
 
-            EXPECT_LE (transition, bound * steady) << (step.use7170 ? "7170 " : "777 ") << step.behaviour
-                                                   << " at level " << level;
+            EXPECT_LE (transition, bound * steady)
+                << (step.use7170 ? "7170 " : "777 ") << step.behaviour << " at level " << level;
         }
 }
 
@@ -104,8 +105,8 @@ std::vector<Change> switches()
 
     for (const bool use7170 : { true, false })
     {
-        const auto flip = [&] (const char* name, bool BlockParameters::*field,
-                               std::function<void (BlockParameters&)> setUp = {})
+        const auto flip =
+            [&] (const char* name, bool BlockParameters::*field, std::function<void (BlockParameters&)> setUp = {})
         {
             for (const bool from : { false, true })
                 list.push_back ({ name, use7170,
@@ -136,13 +137,19 @@ std::vector<Change> switches()
         flip ("cab 1 phase", &BlockParameters::cab1PhaseFlip);
         flip ("amp bypass", &BlockParameters::tabBypassAmp);
 
-        list.push_back ({ "drive band on", use7170, [] (BlockParameters& p) { p.vorAmount = 0.2f; p.vorDriveDb = 6.0f; },
+        list.push_back ({ "drive band on", use7170,
+                          [] (BlockParameters& p)
+                          {
+                              p.vorAmount = 0.2f;
+                              p.vorDriveDb = 6.0f;
+                          },
                           [] (BlockParameters& p) { p.vorOn = true; } });
         list.push_back ({ "sag on", use7170, [] (BlockParameters&) {},
                           [use7170] (BlockParameters& p) { p.sagAmount = use7170 ? 6.0f : 7.0f; } });
         // A gate that opens only at -5 dBFS closes on the tone after its hold. (Switched off, a closed
         // gate opens with its own 0.1 ms attack, as it does for every note.)
-        list.push_back ({ "gate on", use7170, [] (BlockParameters&) {}, [] (BlockParameters& p) { p.gateThreshold = -95.0f; } });
+        list.push_back (
+            { "gate on", use7170, [] (BlockParameters&) {}, [] (BlockParameters& p) { p.gateThreshold = -95.0f; } });
     }
 
     return list;

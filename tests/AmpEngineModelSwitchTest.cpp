@@ -35,14 +35,15 @@ TEST (AmpEngineModelSwitch, FadesOutLinearlyThenSilenceToTheNextFrameThenFadesIn
     const auto input = pluck (rate, 1.0);
     const auto params = switchNeutral7170();
     const auto reference = render (params, input, rate, blockSize);
-    const auto switched = render (params, input, rate, blockSize, [] (size_t first, BlockParameters& p)
-    {
-        if (first != switchAt)
-            return false;
+    const auto switched = render (params, input, rate, blockSize,
+                                  [] (size_t first, BlockParameters& p)
+                                  {
+                                      if (first != switchAt)
+                                          return false;
 
-        p.channelSwitch = false;
-        return true;
-    });
+                                      p.channelSwitch = false;
+                                      return true;
+                                  });
 
     juce::SmoothedValue<float> fade;
     fade.reset (rate, (double) 0.03f);
@@ -74,14 +75,15 @@ TEST (AmpEngineModelSwitch, SwitchingBackDuringTheFadeOutCancelsIt)
     const auto input = pluck (rate, 1.0);
     const auto params = switchNeutral7170();
     const auto reference = render (params, input, rate, blockSize);
-    const auto switched = render (params, input, rate, blockSize, [] (size_t first, BlockParameters& p)
-    {
-        if (first != switchAt && first != backAt)
-            return false;
+    const auto switched = render (params, input, rate, blockSize,
+                                  [] (size_t first, BlockParameters& p)
+                                  {
+                                      if (first != switchAt && first != backAt)
+                                          return false;
 
-        p.channelSwitch = first == backAt;
-        return true;
-    });
+                                      p.channelSwitch = first == backAt;
+                                      return true;
+                                  });
 
     // The level falls, then rises back to unity from where it was; the 7170 never stops.
     juce::SmoothedValue<float> fade;

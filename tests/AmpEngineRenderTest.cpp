@@ -27,9 +27,9 @@ TEST (AmpEngineRender, EveryVoicingRendersAPluckFiniteAudibleAndBelowFour)
             const Voicing v { (combo & 1) != 0, (combo & 2) != 0, (combo & 4) != 0, (combo & 8) != 0,
                               (combo & 16) != 0 };
             const auto out = render (makeParameters (v), input, rate, 128);
-            const auto label = ::testing::Message() << "rate " << rate << (v.use7170 ? " 7170" : " 777")
-                                                    << (v.sixL6 ? " 6L6" : " EL84") << (v.tight ? " tight" : "")
-                                                    << (v.bright ? " bright" : "") << (v.sag ? " sag" : "");
+            const auto label = ::testing::Message()
+                               << "rate " << rate << (v.use7170 ? " 7170" : " 777") << (v.sixL6 ? " 6L6" : " EL84")
+                               << (v.tight ? " tight" : "") << (v.bright ? " bright" : "") << (v.sag ? " sag" : "");
 
             ASSERT_TRUE (allFinite (out)) << label;
             EXPECT_LT (peak (out), ceiling) << label;
@@ -49,15 +49,7 @@ using namespace AmpTest;
 
 BlockParameters everythingOn (bool use7170)
 {
-    auto p = makeParameters ({ use7170, false, true, true, true });
-    p.dynaCompMode = p.tsDriveMode = p.vorOn = true;
-    p.vorAmount = 0.5f;
-    p.vorDriveDb = 18.0f;
-    p.gateThreshold = -45.0f;
-    p.cabBlend = 0.5f;
-    p.cab2Delay = 1.0f;
-    p.shortRoomMix = 0.5f;
-    return p;
+    return makeBusyParameters ({ use7170, false, true, true, true });
 }
 
 TEST (AmpEngineRender, SilenceStaysExactlySilent)

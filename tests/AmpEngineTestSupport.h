@@ -43,6 +43,23 @@ inline BlockParameters makeParameters (const Voicing& v)
     return p;
 }
 
+/** The voicing with everything else switched on: the three pedals, the gate, both cabinets blended
+    with delays and one polarity flipped, and the room. */
+inline BlockParameters makeBusyParameters (const Voicing& v)
+{
+    auto p = makeParameters (v);
+    p.dynaCompMode = p.tsDriveMode = p.vorOn = true;
+    p.vorAmount = 0.5f;
+    p.vorDriveDb = 18.0f;
+    p.gateThreshold = -45.0f;
+    p.cabBlend = 0.4f;
+    p.cab1Delay = 0.7f;
+    p.cab2Delay = 1.9f;
+    p.cab2PhaseFlip = true;
+    p.shortRoomMix = 0.3f;
+    return p;
+}
+
 /** A plucked string: a bright attack of harmonics, each decaying faster the higher it is. */
 inline std::vector<float> pluck (double sampleRate, double seconds, double hz = 110.0, float level = 0.4f)
 {

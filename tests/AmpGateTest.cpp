@@ -58,8 +58,15 @@ float amplitudeOfDb (float db)
 // close level, and then it closes with the release of the selected voicing.
 TEST (AmpGate, HoldsTwentyMillisecondsThenReleasesWithTheVoicingsTime)
 {
-    struct Row { double rate; bool use7170; double releaseSeconds; };
-    const Row rows[] = { { 44100.0, true, 0.025 }, { 44100.0, false, 0.05 }, { 96000.0, true, 0.025 }, { 96000.0, false, 0.05 } };
+    struct Row
+    {
+        double rate;
+        bool use7170;
+        double releaseSeconds;
+    };
+    const Row rows[] = {
+        { 44100.0, true, 0.025 }, { 44100.0, false, 0.05 }, { 96000.0, true, 0.025 }, { 96000.0, false, 0.05 }
+    };
 
     for (const auto& row : rows)
     {
@@ -108,10 +115,16 @@ TEST (AmpGate, ALevelInsideTheHysteresisKeepsTheGateAsItWas)
 // such a gate never closes.
 TEST (AmpGate, SettingsDownToMinusFiveHundredthsLeaveTheGateOff)
 {
-    struct Row { float setting; bool enabled; float openLevelDbfs; bool holdsBackMinus80; };
-    const Row rows[] = { { 0.0f, false, 0.0f, false },       { -0.05f, false, 0.0f, false },
-                         { -0.06f, true, -99.94f, false },   { -5.0f, true, -95.0f, false },
-                         { -20.0f, true, -80.0f, true },     { -50.0f, true, -50.0f, true },
+    struct Row
+    {
+        float setting;
+        bool enabled;
+        float openLevelDbfs;
+        bool holdsBackMinus80;
+    };
+    const Row rows[] = { { 0.0f, false, 0.0f, false },     { -0.05f, false, 0.0f, false },
+                         { -0.06f, true, -99.94f, false }, { -5.0f, true, -95.0f, false },
+                         { -20.0f, true, -80.0f, true },   { -50.0f, true, -50.0f, true },
                          { -100.0f, true, 0.0f, true } };
 
     for (const auto& row : rows)
@@ -141,19 +154,26 @@ TEST (AmpGate, SettingsDownToMinusFiveHundredthsLeaveTheGateOff)
 // typing that text back gives the same setting.
 TEST (GateThresholdForm, ShowsAndReadsTheOpenLevelInDbfs)
 {
-    struct Shown { float setting; const char* text; };
-    const Shown shown[] = { { 0.0f, "OFF" },          { -0.03f, "OFF" },      { -0.05f, "OFF" },
-                            { -0.1f, "-99.9 dB" },    { -1.0f, "-99.0 dB" },  { -60.0f, "-40.0 dB" },
-                            { -50.0f, "-50.0 dB" },   { -99.99f, "0.0 dB" },  { -100.0f, "0.0 dB" } };
+    struct Shown
+    {
+        float setting;
+        const char* text;
+    };
+    const Shown shown[] = { { 0.0f, "OFF" },        { -0.03f, "OFF" },     { -0.05f, "OFF" },
+                            { -0.1f, "-99.9 dB" },  { -1.0f, "-99.0 dB" }, { -60.0f, "-40.0 dB" },
+                            { -50.0f, "-50.0 dB" }, { -99.99f, "0.0 dB" }, { -100.0f, "0.0 dB" } };
 
     for (const auto& row : shown)
         EXPECT_EQ (GateThresholdForm::toText (row.setting), juce::String (row.text)) << row.setting;
 
-    struct Typed { const char* text; float setting; };
-    const Typed typed[] = { { "OFF", 0.0f },         { "  off ", 0.0f },       { "-40 dB", -60.0f },
-                            { "-40.0 dBFS", -60.0f }, { "-40", -60.0f },        { "-99.9 dB", -0.1f },
-                            { "0 dB", -100.0f },      { "0.0 dB", -100.0f },    { "-100 dB", 0.0f },
-                            { "-120", 0.0f },         { "loud", 0.0f },         { "", 0.0f },
+    struct Typed
+    {
+        const char* text;
+        float setting;
+    };
+    const Typed typed[] = { { "OFF", 0.0f },     { "  off ", 0.0f },    { "-40 dB", -60.0f }, { "-40.0 dBFS", -60.0f },
+                            { "-40", -60.0f },   { "-99.9 dB", -0.1f }, { "0 dB", -100.0f },  { "0.0 dB", -100.0f },
+                            { "-100 dB", 0.0f }, { "-120", 0.0f },      { "loud", 0.0f },     { "", 0.0f },
                             { "+6 dB", -106.0f } };
 
     for (const auto& row : typed)

@@ -41,9 +41,12 @@ TEST (Waveshapers, PadeReachesOneAtThreeAndGrowsBeyond)
 // 4.193 and is clamped at -1 from about 4.396, mirrored for negative inputs.
 TEST (Waveshapers, ClippedCubicFoldsBackAtHighDrive)
 {
-    struct Row { float x, y; };
-    const Row rows[] = { { 0.0f, 0.0f }, { 0.5f, 0.625f }, { 0.76f, 1.0f }, { 2.0f, 1.0f }, { 3.9f, 1.0f },
-                         { 4.193f, 0.0f }, { 4.4f, -1.0f }, { 8.0f, -1.0f } };
+    struct Row
+    {
+        float x, y;
+    };
+    const Row rows[] = { { 0.0f, 0.0f }, { 0.5f, 0.625f }, { 0.76f, 1.0f }, { 2.0f, 1.0f },
+                         { 3.9f, 1.0f }, { 4.193f, 0.0f }, { 4.4f, -1.0f }, { 8.0f, -1.0f } };
 
     for (const auto& row : rows)
     {
@@ -60,17 +63,21 @@ TEST (FastMath, StaysWithinAFewUnitsInTheLastPlace)
     double tanhError = 0.0, log2Error = 0.0, exp2Error = 0.0, powError = 0.0;
 
     for (double x = -20.0; x <= 20.0; x += 1.0e-3)
-        tanhError = std::max (tanhError, std::abs ((double) FastMath::tanh ((float) x) - std::tanh ((double) (float) x)));
+        tanhError =
+            std::max (tanhError, std::abs ((double) FastMath::tanh ((float) x) - std::tanh ((double) (float) x)));
 
     for (double x = 1.0e-20; x < 1.0e20; x *= 1.001)
     {
         const auto xf = (float) x;
-        log2Error = std::max (log2Error, std::abs ((double) FastMath::log2 (xf) - std::log2 ((double) xf)) / std::max (1.0, std::abs (std::log2 ((double) xf))));
-        powError = std::max (powError, std::abs ((double) FastMath::pow (xf, 0.1f) / std::pow ((double) xf, 0.1) - 1.0));
+        log2Error = std::max (log2Error, std::abs ((double) FastMath::log2 (xf) - std::log2 ((double) xf)) /
+                                             std::max (1.0, std::abs (std::log2 ((double) xf))));
+        powError =
+            std::max (powError, std::abs ((double) FastMath::pow (xf, 0.1f) / std::pow ((double) xf, 0.1) - 1.0));
     }
 
     for (double y = -100.0; y <= 100.0; y += 1.0e-3)
-        exp2Error = std::max (exp2Error, std::abs ((double) FastMath::exp2 ((float) y) / std::exp2 ((double) (float) y) - 1.0));
+        exp2Error =
+            std::max (exp2Error, std::abs ((double) FastMath::exp2 ((float) y) / std::exp2 ((double) (float) y) - 1.0));
 
     EXPECT_LT (tanhError, 4.0e-7);
     EXPECT_LT (log2Error, 3.0e-7);
@@ -82,8 +89,14 @@ TEST (FastMath, StaysWithinAFewUnitsInTheLastPlace)
 
 TEST (DspHelpers, ScrubZeroesNonFiniteAndRunawaySamples)
 {
-    std::vector<float> x { 2.0e6f, 9.0e5f, -9.0e5f, -2.0e6f, std::numeric_limits<float>::quiet_NaN(),
-                           std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), 0.25f };
+    std::vector<float> x { 2.0e6f,
+                           9.0e5f,
+                           -9.0e5f,
+                           -2.0e6f,
+                           std::numeric_limits<float>::quiet_NaN(),
+                           std::numeric_limits<float>::infinity(),
+                           -std::numeric_limits<float>::infinity(),
+                           0.25f };
     float* channels[] = { x.data() };
     scrubNonFinite (juce::dsp::AudioBlock<float> (channels, 1, x.size()));
     EXPECT_EQ (x, (std::vector<float> { 0.0f, 9.0e5f, -9.0e5f, 0.0f, 0.0f, 0.0f, 0.0f, 0.25f }));

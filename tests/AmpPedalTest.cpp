@@ -33,7 +33,11 @@ std::vector<float> runConstant (Stage& stage, const BlockParameters& params, flo
 // cut at 6:1, the makeup rises 0.9 dB per step from 3 dB, then tanh(1.8 x) and a -4 dB trim.
 TEST (CompressorPedal, ReducesFiveSixthsOfTheExcessOverTheKnobsThreshold)
 {
-    struct Row { float compression; float reductionDb; };
+    struct Row
+    {
+        float compression;
+        float reductionDb;
+    };
     const Row rows[] = { { 0.0f, 0.0f }, { 3.0f, 0.0f }, { 5.0f, 4.1666667f }, { 10.0f, 16.666667f } };
 
     for (const auto& row : rows)
@@ -48,7 +52,8 @@ TEST (CompressorPedal, ReducesFiveSixthsOfTheExcessOverTheKnobsThreshold)
         const auto out = runConstant (compressor, params, 0.1f, 0.5);
 
         const auto makeupDb = 3.0f + 0.9f * row.compression;
-        const auto expected = 0.63095737f * std::tanh (1.8f * 0.1f * std::pow (10.0f, (makeupDb - row.reductionDb) / 20.0f));
+        const auto expected =
+            0.63095737f * std::tanh (1.8f * 0.1f * std::pow (10.0f, (makeupDb - row.reductionDb) / 20.0f));
         EXPECT_NEAR (out.back(), expected, 2.0e-6f) << "compression " << row.compression;
     }
 }
@@ -97,7 +102,8 @@ TEST (DriveBand, AddsNothingAtZeroAmountAndClampsItsFrequency)
     const auto dry = driveBandOutput (params, 4800);
 
     for (size_t i = 0; i < dry.size(); ++i)
-        ASSERT_EQ (dry[i], 0.3f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * (double) i / rate)) << i;
+        ASSERT_EQ (dry[i], 0.3f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * (double) i / rate))
+            << i;
 
     params.vorAmount = 0.5f;
     params.vorFreq = 10.0f;

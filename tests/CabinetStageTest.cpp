@@ -38,7 +38,8 @@ std::vector<float> noise (size_t samples)
     return x;
 }
 
-float largestRatioError (const std::vector<float>& actual, const std::vector<float>& reference, float ratio, size_t from)
+float largestRatioError (const std::vector<float>& actual, const std::vector<float>& reference, float ratio,
+                         size_t from)
 {
     float m = 0.0f;
 
@@ -63,13 +64,18 @@ TEST (CabinetStage, BlendSharesTheTwoCabinets)
     params.cabBlend = 0.0f;
     const auto onlyCab1 = runStage (params, input);
 
-    struct Row { float blend; float cab1Share; };
+    struct Row
+    {
+        float blend;
+        float cab1Share;
+    };
     const Row rows[] = { { 0.5f, 0.5f }, { 1.0f, 0.0f }, { 0.25f, 0.75f } };
 
     for (const auto& row : rows)
     {
         params.cabBlend = row.blend;
-        EXPECT_LT (largestRatioError (runStage (params, input), onlyCab1, row.cab1Share, settled), tolerance) << row.blend;
+        EXPECT_LT (largestRatioError (runStage (params, input), onlyCab1, row.cab1Share, settled), tolerance)
+            << row.blend;
     }
 
     // A cabinet on its own plays at full weight whatever the blend.

@@ -1,5 +1,5 @@
-#include "DSP/AmpEnvelopes.h"
 #include "DSP/PowerSag.h"
+#include "DSP/AmpEnvelopes.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +59,11 @@ TEST (PowerSag, The7170ScalesByTheEnvelopeAndMakesUpForTheMean)
 // follows the long average but is held to 0.95 .. 1.05.
 TEST (PowerSag, The777SettlesOnItsFloorWithLimitedMakeup)
 {
-    struct Row { float amount; float floorDb; };
+    struct Row
+    {
+        float amount;
+        float floorDb;
+    };
     const Row rows[] = { { 4.0f, -1.5f }, { 7.0f, -4.0f } };
 
     for (const auto& row : rows)

@@ -67,7 +67,6 @@ void AmpEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
     room.prepare (spec);
 
     fixedCoefficientsDirty = false;
-    ampSectionMixReady = false;
     frameOffset = 0;
     invalidateCoefficientCaches();
 }
@@ -91,7 +90,6 @@ void AmpEngine::reset() noexcept
     cabinets.reset();
     room.reset();
 
-    ampSectionMixReady = false;
     frameOffset = 0;
     invalidateCoefficientCaches();
 }
@@ -108,13 +106,8 @@ void AmpEngine::updateParameters (const BlockParameters& params, double newSampl
     gate.updateParameters (params, sampleRate);
     envelopes.settleKnobRampsOnFirstUse (params);
 
-    if (! ampSectionMixReady)
-    {
-        ampSection.settleOn (! params.tabBypassAmp);
-        ampSectionMixReady = true;
-    }
-
-    cabinets.settleBypassOnFirstUse (params.cabBypass);
+    ampSection.follow (! params.tabBypassAmp);
+    cabinets.followBypass (params.cabBypass);
     updateCoefficients (params);
     room.updateParameters (params);
     cabinets.updateLevels (params);
@@ -187,13 +180,7 @@ void AmpEngine::processPiece (juce::dsp::AudioBlock<float> block, const BlockPar
     overdrive.process (block, params);
     driveBand.process (block, params);
 
-    if (! ampSectionMixReady)
-    {
-        ampSection.settleOn (! params.tabBypassAmp);
-        ampSectionMixReady = true;
-    }
-
-    ampSection.setOn (! params.tabBypassAmp);
+    ampSection.follow (! params.tabBypassAmp);
 
     if (ampSection.begin (block))
     {

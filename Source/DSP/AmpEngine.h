@@ -86,6 +86,5 @@ private:
     juce::dsp::ProcessSpec spec {};
     double sampleRate = 0.0;
     bool fixedCoefficientsDirty = false;
-    bool ampSectionMixReady = false;
     size_t frameOffset = 0;
 };

@@ -96,7 +96,6 @@ void AmpEnvelopes::process (juce::dsp::AudioBlock<const float> block, const Bloc
     for (size_t i = 0; i < n; ++i)
         envelope[i] = sagDetector.processSample (0, x[i]);
 
-
     if (frame.startsFrame())
     {
         tightFrameStart = tightMix.current();

@@ -52,12 +52,7 @@ void AmpGate::updateParameters (const BlockParameters& params, double rate) noex
     }
 
     computeTiming (sampleRate);
-
-    if (! gateMixReady)
-    {
-        settle (gateMix, isEnabledBy (params.gateThreshold) ? 1.0f : 0.0f);
-        gateMixReady = true;
-    }
+    gateMix.follow (isEnabledBy (params.gateThreshold) ? 1.0f : 0.0f);
 }
 
 void AmpGate::prepare (double rate) noexcept
@@ -66,8 +61,6 @@ void AmpGate::prepare (double rate) noexcept
     computeTiming (rate);
     gateRelease7170 = onePoleCoefficient (release7170Seconds, rate);
     gateRelease777 = gateReleaseCoeff = onePoleCoefficient (release777Seconds, rate);
-    prepareRamp (gateMix, rate, enableRampSeconds, 0.0f);
-    gateMixReady = false;
     reset();
     gateLastThreshold = 1000.0f;
     gateOpenLevel = gateCloseLevel = 0.0f;
@@ -80,7 +73,7 @@ void AmpGate::reset() noexcept
     gateHoldCounter = 0;
     gateOpen = true;
     prepareRamp (gateMix, sampleRate > 0.0 ? sampleRate : fallbackSampleRate, enableRampSeconds, 0.0f);
-    gateMixReady = false;
+    gateMix.forgetTarget();
 }
 
 void AmpGate::setThreshold (float thresholdSetting) noexcept
@@ -100,13 +93,7 @@ void AmpGate::process (juce::dsp::AudioBlock<float> block, const BlockParameters
 {
     const auto active = isEnabledBy (params.gateThreshold);
 
-    if (! gateMixReady)
-    {
-        settle (gateMix, active ? 1.0f : 0.0f);
-        gateMixReady = true;
-    }
-
-    gateMix.setTargetValue (active ? 1.0f : 0.0f);
+    gateMix.follow (active ? 1.0f : 0.0f);
 
     if (! (gateMix.isSmoothing() || gateMix.getCurrentValue() > runningMixLevel || active))
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../BlockParameters.h"
+#include "DspHelpers.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -51,7 +52,6 @@ private:
     float gateLastThreshold = 1000.0f;
     float gateOpenLevel = 0.0f;
     float gateCloseLevel = 0.0f;
-    juce::SmoothedValue<float> gateMix;
-    bool gateMixReady = false;
+    SettlingRamp gateMix;
     double sampleRate = 0.0;
 };

@@ -29,13 +29,9 @@ void CabinetStage::updateLevels (const BlockParameters& params) noexcept
     cab2.level.setTargetDecibels (params.cab2Vol);
 }
 
-void CabinetStage::settleBypassOnFirstUse (bool cabBypass) noexcept
+void CabinetStage::followBypass (bool cabBypass) noexcept
 {
-    if (cabBypassMixReady)
-        return;
-
-    settle (cabBypassMix, cabBypass ? 1.0f : 0.0f);
-    cabBypassMixReady = true;
+    cabBypassMix.follow (cabBypass ? 1.0f : 0.0f);
 }
 
 void CabinetStage::designFixedFilters (double rate) noexcept
@@ -53,7 +49,8 @@ void CabinetStage::prepare (const juce::dsp::ProcessSpec& spec)
     for (auto* path : { &cab1, &cab2 })
     {
         path->slot.prepare (spec);
-        path->delayLine.setMaximumDelayInSamples (juce::jmax (1, (int) std::ceil ((double) longestDelaySeconds * rate)));
+        path->delayLine.setMaximumDelayInSamples (
+            juce::jmax (1, (int) std::ceil ((double) longestDelaySeconds * rate)));
         path->delayLine.prepare ({ rate, spec.maximumBlockSize, 1 });
         path->buffer.setSize (1, (int) spec.maximumBlockSize);
         path->buffer.clear();
@@ -72,7 +69,8 @@ void CabinetStage::prepare (const juce::dsp::ProcessSpec& spec)
         FilterDesign::prepare (*f, spec);
 
     designFixedFilters (rate);
-    cabMixReady = cabBypassMixReady = blendMixReady = false;
+    for (auto* ramp : { &cab1.mix, &cab2.mix, &cabBypassMix, &blendMix })
+        ramp->forgetTarget();
 }
 
 void CabinetStage::reset() noexcept
@@ -94,7 +92,8 @@ void CabinetStage::reset() noexcept
     for (auto* f : { &cabPostPeak, &cabPostHpf, &cabPostLpf })
         f->reset();
 
-    cabMixReady = cabBypassMixReady = blendMixReady = false;
+    for (auto* ramp : { &cab1.mix, &cab2.mix, &cabBypassMix, &blendMix })
+        ramp->forgetTarget();
 }
 
 void CabinetStage::setTargets (const BlockParameters& params) noexcept
@@ -103,31 +102,15 @@ void CabinetStage::setTargets (const BlockParameters& params) noexcept
     const auto on1 = params.cab1On && ! bypass;
     const auto on2 = params.cab2On && ! bypass;
 
-    if (! cabMixReady)
-    {
-        settle (cab1.mix, on1 ? 1.0f : 0.0f);
-        settle (cab2.mix, on2 ? 1.0f : 0.0f);
-        cabMixReady = true;
-    }
-
-    settleBypassOnFirstUse (bypass);
-    cabBypassMix.setTargetValue (bypass ? 1.0f : 0.0f);
-    cab1.mix.setTargetValue (on1 ? 1.0f : 0.0f);
-    cab2.mix.setTargetValue (on2 ? 1.0f : 0.0f);
+    followBypass (bypass);
+    cab1.mix.follow (on1 ? 1.0f : 0.0f);
+    cab2.mix.follow (on2 ? 1.0f : 0.0f);
     cab1.delayMs.setTargetValue (juce::jlimit (0.0f, maxCabDelayMs, params.cab1Delay));
     cab2.delayMs.setTargetValue (juce::jlimit (0.0f, maxCabDelayMs, params.cab2Delay));
     cab1.phase.setTargetValue (params.cab1PhaseFlip ? -1.0f : 1.0f);
     cab2.phase.setTargetValue (params.cab2PhaseFlip ? -1.0f : 1.0f);
 
-    const auto b = juce::jlimit (0.0f, 1.0f, params.cabBlend);
-
-    if (! blendMixReady)
-    {
-        settle (blendMix, b);
-        blendMixReady = true;
-    }
-
-    blendMix.setTargetValue (b);
+    blendMix.follow (juce::jlimit (0.0f, 1.0f, params.cabBlend));
 }
 
 void CabinetStage::process (juce::dsp::AudioBlock<float> block, const BlockParameters& params,
@@ -229,8 +212,8 @@ void CabinetStage::applyCabDelay (Path& path, juce::dsp::AudioBlock<float> block
 
 void CabinetStage::blend (juce::dsp::AudioBlock<float> block) noexcept
 {
-    const auto ramping = blendMix.isSmoothing() || cab1.mix.isSmoothing() || cab2.mix.isSmoothing()
-                         || cabBypassMix.isSmoothing();
+    const auto ramping =
+        blendMix.isSmoothing() || cab1.mix.isSmoothing() || cab2.mix.isSmoothing() || cabBypassMix.isSmoothing();
 
     struct Weights
     {

@@ -3,6 +3,7 @@
 #include "../BlockParameters.h"
 #include "CabinetStandIn.h"
 #include "ControlFrame.h"
+#include "DspHelpers.h"
 #include "FilterDesign.h"
 #include "SmoothedDbGain.h"
 
@@ -24,8 +25,8 @@ public:
     /** Parameter update: level targets from cab1Vol and cab2Vol (silence at -100 dB or below). */
     void updateLevels (const BlockParameters& params) noexcept;
 
-    /** Settles the bypass on the snapshot's value, once after prepare or reset. */
-    void settleBypassOnFirstUse (bool cabBypass) noexcept;
+    /** Parameter update: the bypass fade follows the snapshot, settled on its first use. */
+    void followBypass (bool cabBypass) noexcept;
 
     void designFixedFilters (double sampleRate) noexcept;
 
@@ -44,7 +45,7 @@ private:
         juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> delayLine;
         juce::SmoothedValue<float> delayMs, phase;
         SmoothedDbGain level;
-        juce::SmoothedValue<float> mix;
+        SettlingRamp mix;
         float stepDelaySamples = 0.0f;
         bool delayLineIdle = false;
     };
@@ -59,11 +60,8 @@ private:
     void blend (juce::dsp::AudioBlock<float> block) noexcept;
 
     Path cab1, cab2;
-    bool cabMixReady = false;
-    juce::SmoothedValue<float> cabBypassMix;
-    bool cabBypassMixReady = false;
-    juce::SmoothedValue<float> blendMix;
-    bool blendMixReady = false;
+    SettlingRamp cabBypassMix;
+    SettlingRamp blendMix;
     FilterDesign::Filter cabPostPeak, cabPostHpf, cabPostLpf;
     double sampleRate = 44100.0;
 };

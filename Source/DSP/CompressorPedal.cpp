@@ -30,9 +30,9 @@ void CompressorPedal::prepare (const juce::dsp::ProcessSpec& spec)
 
     compMix.prepare (spec.sampleRate, rampSeconds, spec.maximumBlockSize, 0.0f);
     prepareRamp (compression, spec.sampleRate, rampSeconds, 0.0f);
+    compression.forgetTarget();
     detected.assign (spec.maximumBlockSize, 0.0f);
     thresholds.assign (spec.maximumBlockSize, 0.0f);
-    compressionReady = false;
 }
 
 void CompressorPedal::reset() noexcept
@@ -41,20 +41,12 @@ void CompressorPedal::reset() noexcept
     compMakeup.reset();
     compLevel.reset();
     compMix.reset (0.0f);
-    compressionReady = false;
+    compression.forgetTarget();
 }
 
 void CompressorPedal::process (juce::dsp::AudioBlock<float> block, const BlockParameters& params) noexcept
 {
-    const auto c = juce::jlimit (knobMin, knobMax, params.compPedalCompression);
-
-    if (! compressionReady)
-    {
-        settle (compression, c);
-        compressionReady = true;
-    }
-
-    compression.setTargetValue (c);
+    compression.follow (juce::jlimit (knobMin, knobMax, params.compPedalCompression));
     compMix.setOn (params.dynaCompMode);
 
     if (! compMix.begin (block))
@@ -79,7 +71,7 @@ void CompressorPedal::process (juce::dsp::AudioBlock<float> block, const BlockPa
 
 void CompressorPedal::compress (juce::dsp::AudioBlock<float> block) noexcept
 {
-    constexpr float decibelsPerOctave = 6.0205999f; // 20 log10 (2)
+    constexpr float decibelsPerOctave = 6.0205999f;  // 20 log10 (2)
     constexpr float octavesPerDecibel = 0.16609640f; // log2 (10) / 20
     const auto n = block.getNumSamples();
     auto* x = block.getChannelPointer (0);
@@ -93,7 +85,6 @@ void CompressorPedal::compress (juce::dsp::AudioBlock<float> block) noexcept
         e[i] = compDetector.processSample (0, x[i]);
         threshold[i] = thresholdAtZeroDb + thresholdPerStepDb * compression.getNextValue();
     }
-
 
     for (size_t i = 0; i < n; ++i)
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../BlockParameters.h"
+#include "DspHelpers.h"
 #include "SmoothedDbGain.h"
 #include "StageCrossfade.h"
 
@@ -31,7 +32,6 @@ private:
     SmoothedDbGain compMakeup, compLevel;
     StageCrossfade compMix;
     // The knob moves the threshold; ramping it keeps a turned knob from stepping the gain reduction.
-    juce::SmoothedValue<float> compression;
-    bool compressionReady = false;
+    SettlingRamp compression;
     std::vector<float> detected, thresholds;
 };

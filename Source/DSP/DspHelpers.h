@@ -44,6 +44,31 @@ inline void settle (juce::SmoothedValue<float>& ramp, float value) noexcept
     ramp.setCurrentAndTargetValue (value);
 }
 
+/** A linear ramp that starts settled: the first target after prepare or reset is taken at once,
+    so that the first block starts on the snapshot's value; later targets are ramped to. */
+class SettlingRamp : public juce::SmoothedValue<float>
+{
+public:
+    /** Ramps to the value, or jumps to it on first use. */
+    void follow (float value) noexcept
+    {
+        if (! ready)
+        {
+            setCurrentAndTargetValue (value);
+            ready = true;
+            return;
+        }
+
+        setTargetValue (value);
+    }
+
+    /** Makes the next follow jump again. */
+    void forgetTarget() noexcept { ready = false; }
+
+private:
+    bool ready = false;
+};
+
 /** A linear ramp that writes its values for one block, so that several stages can read the same
     per-sample curve. Sized in prepare; advancing allocates nothing. */
 class RampCurve

@@ -45,26 +45,29 @@ Design FixedCorner::peak (float gainDb) const noexcept
 
 Design FixedCorner::lowShelf (float gainDb) const noexcept
 {
-    const auto a = juce::jmax (0.0f, std::sqrt (linear (gainDb)));
-    const auto aMinus1 = a - 1;
-    const auto aPlus1 = a + 1;
-    const auto beta = sinOmega * std::sqrt (a) / q;
-    const auto aMinus1TimesCos = aMinus1 * cosOmega;
-    return { a * (aPlus1 - aMinus1TimesCos + beta), a * 2 * (aMinus1 - aPlus1 * cosOmega),
-             a * (aPlus1 - aMinus1TimesCos - beta), aPlus1 + aMinus1TimesCos + beta,
-             -2 * (aMinus1 + aPlus1 * cosOmega),   aPlus1 + aMinus1TimesCos - beta };
+    return shelf (gainDb, cosOmega);
 }
 
 Design FixedCorner::highShelf (float gainDb) const noexcept
+{
+    // The high shelf is the low shelf mirrored about a quarter of the sample rate: the cosine and
+    // the two middle coefficients change sign. Negation is exact, so this stays JUCE's design.
+    auto d = shelf (gainDb, -cosOmega);
+    d[1] = -d[1];
+    d[4] = -d[4];
+    return d;
+}
+
+Design FixedCorner::shelf (float gainDb, float cosine) const noexcept
 {
     const auto a = juce::jmax (0.0f, std::sqrt (linear (gainDb)));
     const auto aMinus1 = a - 1;
     const auto aPlus1 = a + 1;
     const auto beta = sinOmega * std::sqrt (a) / q;
-    const auto aMinus1TimesCos = aMinus1 * cosOmega;
-    return { a * (aPlus1 + aMinus1TimesCos + beta), a * -2 * (aMinus1 + aPlus1 * cosOmega),
-             a * (aPlus1 + aMinus1TimesCos - beta), aPlus1 - aMinus1TimesCos + beta,
-             2 * (aMinus1 - aPlus1 * cosOmega),     aPlus1 - aMinus1TimesCos - beta };
+    const auto aMinus1TimesCos = aMinus1 * cosine;
+    return { a * (aPlus1 - aMinus1TimesCos + beta), a * 2 * (aMinus1 - aPlus1 * cosine),
+             a * (aPlus1 - aMinus1TimesCos - beta), aPlus1 + aMinus1TimesCos + beta,
+             -2 * (aMinus1 + aPlus1 * cosine),      aPlus1 + aMinus1TimesCos - beta };
 }
 
 Design identity() noexcept

@@ -76,6 +76,8 @@ public:
     Design highShelf (float gainDb) const noexcept;
 
 private:
+    Design shelf (float gainDb, float cosine) const noexcept;
+
     float sinOmega = 0.0f, cosOmega = 1.0f, q = 1.0f;
 };
 

@@ -53,8 +53,8 @@ void ModelSwitch::update (bool channelSwitch, ControlFrame frame) noexcept
         modelFade.setTargetValue (0.0f);
     }
 
-    if (frame.startsFrame() && modelSwitching && ! modelFade.isSmoothing()
-        && modelFade.getCurrentValue() <= handOverLevel)
+    if (frame.startsFrame() && modelSwitching && ! modelFade.isSmoothing() &&
+        modelFade.getCurrentValue() <= handOverLevel)
     {
         activeModel7170 = pendingModel7170;
         modelSwitching = false;

@@ -82,7 +82,7 @@ void OverdrivePedal::prepare (const juce::dsp::ProcessSpec& spec)
     odTrim.reset();
     odMix.prepare (spec.sampleRate, rampSeconds, spec.maximumBlockSize, 0.0f);
     prepareRamp (drive, spec.sampleRate, rampSeconds, 0.0f);
-    driveReady = false;
+    drive.forgetTarget();
     invalidateCaches();
 }
 
@@ -95,7 +95,7 @@ void OverdrivePedal::reset() noexcept
         g->reset();
 
     odMix.reset (0.0f);
-    driveReady = false;
+    drive.forgetTarget();
     invalidateCaches();
 }
 
@@ -103,13 +103,7 @@ void OverdrivePedal::process (juce::dsp::AudioBlock<float> block, const BlockPar
 {
     const auto g = juce::jlimit (knobMin, knobMax, params.overdrivePedalDrive);
 
-    if (! driveReady)
-    {
-        settle (drive, g);
-        driveReady = true;
-    }
-
-    drive.setTargetValue (g);
+    drive.follow (g);
     odMix.setOn (params.tsDriveMode);
 
     if (! odMix.begin (block))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../BlockParameters.h"
+#include "DspHelpers.h"
 #include "FilterDesign.h"
 #include "SmoothedDbGain.h"
 #include "StageCrossfade.h"
@@ -29,8 +30,7 @@ private:
     SmoothedDbGain odDrive, odTrim, odLevel;
     StageCrossfade odMix;
     // The drive knob also sets the tanh steepness; ramping it keeps a turned knob from clicking.
-    juce::SmoothedValue<float> drive;
-    bool driveReady = false;
+    SettlingRamp drive;
     float preHpfCache = FilterDesign::cacheUnset;
     float toneCache = FilterDesign::cacheUnset;
     float biteCache = FilterDesign::cacheUnset;

@@ -18,26 +18,26 @@ constexpr float peak6L6Hz = 4000.0f, peak6L6Q = 0.4f, peak6L6Db = 3.4f;
 constexpr float trim7170Db = -8.0f, trim777Db = -7.0f, trimDbPer6L6 = -0.7f;
 constexpr float outputOffset7170Db = -3.5f, outputOffset777Db = -2.0f;
 
-struct PeakSpec
+struct PeakSetting
 {
     float hz, q, gainDb;
 };
 
-constexpr PeakSpec cut280 { 280.0f, 1.0f, -1.5f };
-constexpr PeakSpec cut4440 { 4440.0f, 4.0f, -2.0f };
+constexpr PeakSetting cut280 { 280.0f, 1.0f, -1.5f };
+constexpr PeakSetting cut4440 { 4440.0f, 4.0f, -2.0f };
 
 // The 7170's fixed post filters; the last one is a high shelf.
-constexpr std::array<PeakSpec, 9> postEq7170Designs { { { 105.0f, 2.0f, 6.0f },
-                                                        { 95.0f, 5.0f, 3.6f },
-                                                        { 144.0f, 5.0f, -1.0f },
-                                                        { 1500.0f, FilterDesign::butterworthQ, 4.0f },
-                                                        { 955.0f, 1.5f, -1.0f },
-                                                        { 655.0f, 1.0f, -1.0f },
-                                                        { 3150.0f, 3.5f, -2.0f },
-                                                        { 6820.0f, 3.5f, -2.0f },
-                                                        { 12000.0f, 0.6f, 9.0f } } };
+constexpr std::array<PeakSetting, 9> postEq7170Designs { { { 105.0f, 2.0f, 6.0f },
+                                                           { 95.0f, 5.0f, 3.6f },
+                                                           { 144.0f, 5.0f, -1.0f },
+                                                           { 1500.0f, FilterDesign::butterworthQ, 4.0f },
+                                                           { 955.0f, 1.5f, -1.0f },
+                                                           { 655.0f, 1.0f, -1.0f },
+                                                           { 3150.0f, 3.5f, -2.0f },
+                                                           { 6820.0f, 3.5f, -2.0f },
+                                                           { 12000.0f, 0.6f, 9.0f } } };
 
-FilterDesign::Design peakOf (double sampleRate, const PeakSpec& s) noexcept
+FilterDesign::Design peakOf (double sampleRate, const PeakSetting& s) noexcept
 {
     return FilterDesign::peak (sampleRate, s.hz, s.q, s.gainDb);
 }
@@ -109,10 +109,11 @@ void PowerAmp::process (juce::dsp::AudioBlock<float> block, const BlockParameter
 
     if (frame.startsFrame())
     {
-        const auto u = juce::jlimit (0.0f, 1.0f, (20.0f * std::log10 (framePeak + 1.0e-12f) - dynamicHpfFloorDb)
-                                                     / -dynamicHpfFloorDb);
-        FilterDesign::assign (powerDynamicHpf, FilterDesign::highPass (sampleRate, dynamicHpfLowHz + dynamicHpfSpanHz * u,
-                                                                       FilterDesign::butterworthQ));
+        const auto u = juce::jlimit (
+            0.0f, 1.0f, (20.0f * std::log10 (framePeak + 1.0e-12f) - dynamicHpfFloorDb) / -dynamicHpfFloorDb);
+        FilterDesign::assign (
+            powerDynamicHpf,
+            FilterDesign::highPass (sampleRate, dynamicHpfLowHz + dynamicHpfSpanHz * u, FilterDesign::butterworthQ));
         presenceDepth.update (envelopes.presence(), envelopes.depth(), p, use7170, sampleRate);
     }
 
@@ -134,8 +135,8 @@ void PowerAmp::process (juce::dsp::AudioBlock<float> block, const BlockParameter
         auto& eq = postEq7170;
         FilterDesign::runChain (block, eq[0], eq[1], eq[2], eq[3], eq[4], eq[5], eq[6], eq[7], eq[8]);
 
-        toneStack.processBack (block, { envelopes.bass(), envelopes.mid(), envelopes.treble(),
-                                        envelopes.isToneStackRamping() });
+        toneStack.processBack (
+            block, { envelopes.bass(), envelopes.mid(), envelopes.treble(), envelopes.isToneStackRamping() });
     }
 
     ampOutputGain.setTargetDecibels (use7170 ? params.amp7170Output + outputOffset7170Db

@@ -143,7 +143,8 @@ void PowerSag::process777 (juce::dsp::AudioBlock<float> block, const float* enve
         const auto c = sagSmoothCoeff;
         sagSmoothEnv = (1.0f - c) * envelope[i] + c * sagSmoothEnv;
 
-        const auto t = juce::jlimit (shape.floor, 1.0f, 1.0f - shape.depth * FastMath::pow (sagSmoothEnv, smoothExponent));
+        const auto t =
+            juce::jlimit (shape.floor, 1.0f, 1.0f - shape.depth * FastMath::pow (sagSmoothEnv, smoothExponent));
         const auto k = t > sagGain ? sagRecoverCoeff : sagFallCoeff;
         sagGain = juce::jmax (t + k * (sagGain - t), shape.floor);
 

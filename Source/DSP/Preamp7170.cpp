@@ -41,7 +41,10 @@ struct StageBias
     float envelopeScale, limit, offset;
 
     /** The envelope is a peak level, never negative, so limiting its magnitude clamps it to 0..limit. */
-    float at (float envelope) const noexcept { return FastMath::limitMagnitude (envelopeScale * envelope, limit) + offset; }
+    float at (float envelope) const noexcept
+    {
+        return FastMath::limitMagnitude (envelopeScale * envelope, limit) + offset;
+    }
 };
 
 constexpr StageBias stage1Bias { 0.1f, 0.1f, 0.05f };
@@ -64,8 +67,8 @@ void Preamp7170::updateCoefficients (const BlockParameters& params, double newSa
     sampleRate = newSampleRate;
 
     const auto lpfTop = juce::jmin ((float) (lpfMaxFraction * sampleRate), lpfMaxHz);
-    const auto lpfHz = params.preampLowPassFreq < lowestCornerHz ? lowestCornerHz
-                                                                 : juce::jmin (params.preampLowPassFreq, lpfTop);
+    const auto lpfHz =
+        params.preampLowPassFreq < lowestCornerHz ? lowestCornerHz : juce::jmin (params.preampLowPassFreq, lpfTop);
 
     if (FilterDesign::moved (preampLpfCache, lpfHz))
     {
@@ -127,7 +130,7 @@ void Preamp7170::prepare (const juce::dsp::ProcessSpec& spec)
     prepareRamp (preShaperMix, spec.sampleRate, rampSeconds, 0.0f);
     prepareRamp (extraStageMix, spec.sampleRate, rampSeconds, 0.0f);
     prepareRamp (bloom, spec.sampleRate, rampSeconds, 0.0f);
-    bloomReady = false;
+    bloom.forgetTarget();
     tightCopy.setSize (1, (int) spec.maximumBlockSize);
     invalidateCaches();
 }
@@ -143,7 +146,7 @@ void Preamp7170::reset() noexcept
     settle (preShaperMix, 0.0f);
     settle (extraStageMix, 0.0f);
     brightAtFrameStart = 0.0f;
-    bloomReady = false;
+    bloom.forgetTarget();
     invalidateCaches();
 }
 
@@ -177,13 +180,7 @@ void Preamp7170::process (juce::dsp::AudioBlock<float> block, const BlockParamet
     bloomGain7170.setTargetDecibels (juce::jlimit (0.1f, 1.0f, params.voicingTrimA) * bloomDbPerStep * bloomKnob);
     bloomGain7170.process (block);
 
-    if (! bloomReady)
-    {
-        settle (bloom, bloomKnob);
-        bloomReady = true;
-    }
-
-    bloom.setTargetValue (bloomKnob);
+    bloom.follow (bloomKnob);
     applyBrightPreShaper (block, params);
 
     const auto k = juce::jlimit (knobMin, knobMax, params.ampGain) * (1.0f - tightGainShare * s);

@@ -3,6 +3,7 @@
 #include "../BlockParameters.h"
 #include "AmpEnvelopes.h"
 #include "ControlFrame.h"
+#include "DspHelpers.h"
 #include "FilterDesign.h"
 #include "SmoothedDbGain.h"
 #include "ToneStack7170.h"
@@ -45,8 +46,7 @@ private:
     SmoothedDbGain postGain;
     juce::SmoothedValue<float> preShaperMix, extraStageMix;
     // Bloom also sets the bright pre-shaper's drive; ramping it keeps a turned knob from clicking.
-    juce::SmoothedValue<float> bloom;
-    bool bloomReady = false;
+    SettlingRamp bloom;
     juce::AudioBuffer<float> tightCopy;
     float brightCache = FilterDesign::cacheUnset;
     float preampHpfCache = FilterDesign::cacheUnset;

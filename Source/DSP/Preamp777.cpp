@@ -27,8 +27,8 @@ void Preamp777::updateCoefficients (float powerType, double rate) noexcept
     designedPowerType = f;
     FilterDesign::assign (powerShelf777, FilterDesign::lowShelf (rate, shelfBaseHz + shelfHzPerType * f, shelfQ,
                                                                  shelfBaseDb + shelfDbPerType * f));
-    FilterDesign::assign (powerPeak777, FilterDesign::peak (rate, peakBaseHz + peakHzPerType * f,
-                                                            peakBaseQ + peakQPerType * f, peakDb));
+    FilterDesign::assign (
+        powerPeak777, FilterDesign::peak (rate, peakBaseHz + peakHzPerType * f, peakBaseQ + peakQPerType * f, peakDb));
 }
 
 void Preamp777::invalidateCaches() noexcept
@@ -50,7 +50,6 @@ void Preamp777::prepare (const juce::dsp::ProcessSpec& spec)
     postGain.prepare (spec);
     stage2Trim777.setTargetDecibels (stage2TrimDb);
     stage2Trim777.reset();
-
 
     toneStack.prepare (spec);
     FilterDesign::prepare (powerShelf777, spec);
@@ -81,8 +80,8 @@ void Preamp777::process (juce::dsp::AudioBlock<float> block, const BlockParamete
     vol1Gain777.process (block);
     stage1Shaper777.process (context);
 
-    toneStack.process (block, { envelopes.bass(), envelopes.mid(), envelopes.treble(),
-                                envelopes.isToneStackRamping() });
+    toneStack.process (block,
+                       { envelopes.bass(), envelopes.mid(), envelopes.treble(), envelopes.isToneStackRamping() });
 
     vol2Gain777.setTargetDecibels (vol2DbPerStep * juce::jlimit (knobMin, knobMax, params.ampBloom));
     vol2Gain777.process (block);

@@ -33,8 +33,8 @@ void PresenceDepthEq::update (float pv, float dv, float powerType, bool use7170,
 
     const auto lowEl84 = depthLowDbPerStep * dv;
     const auto low6L6 = depthLowDbPerStep * juce::jmin (dv, depthLowLimit6L6);
-    designIfChanged (depthLowPeak, depthLowCache, { depthLowHz.at (p), depthLowQ.at (p), lowEl84 + p * (low6L6 - lowEl84) },
-                     sampleRate);
+    designIfChanged (depthLowPeak, depthLowCache,
+                     { depthLowHz.at (p), depthLowQ.at (p), lowEl84 + p * (low6L6 - lowEl84) }, sampleRate);
 
     const auto presenceDb = pv * (use7170 ? presenceDbPerStep7170 : presenceDbPerStep777);
     designIfChanged (presencePeak, presencePeakCache, { presencePeakHz.at (p), presencePeakQ.at (p), presenceDb },

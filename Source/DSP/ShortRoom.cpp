@@ -16,20 +16,9 @@ float mixOf (const BlockParameters& params) noexcept
 }
 } // namespace
 
-void ShortRoom::settleOnFirstUse (float mix) noexcept
-{
-    if (roomMixReady)
-        return;
-
-    settle (roomMix, mix);
-    roomMixReady = true;
-}
-
 void ShortRoom::updateParameters (const BlockParameters& params) noexcept
 {
-    const auto mix = mixOf (params);
-    settleOnFirstUse (mix);
-    roomMix.setTargetValue (mix);
+    roomMix.follow (mixOf (params));
 
     juce::Reverb::Parameters p;
     p.roomSize = smallestRoom + roomGrowthWithMix * roomMix.getCurrentValue();
@@ -46,7 +35,7 @@ void ShortRoom::prepare (const juce::dsp::ProcessSpec& spec)
     room.setSampleRate (spec.sampleRate);
     roomBuffer.setSize (1, (int) spec.maximumBlockSize);
     prepareRamp (roomMix, spec.sampleRate, rampSeconds, 0.0f);
-    roomMixReady = false;
+    roomMix.forgetTarget();
 }
 
 void ShortRoom::reset() noexcept
@@ -54,14 +43,12 @@ void ShortRoom::reset() noexcept
     room.reset();
     roomBuffer.clear();
     settle (roomMix, 0.0f);
-    roomMixReady = false;
+    roomMix.forgetTarget();
 }
 
 void ShortRoom::process (juce::dsp::AudioBlock<float> block, const BlockParameters& params) noexcept
 {
-    const auto mix = mixOf (params);
-    settleOnFirstUse (mix);
-    roomMix.setTargetValue (mix);
+    roomMix.follow (mixOf (params));
 
     if (! (roomMix.isSmoothing() || roomMix.getCurrentValue() > runningMix))
         return;

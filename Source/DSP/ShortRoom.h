@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../BlockParameters.h"
+#include "DspHelpers.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -19,10 +20,7 @@ public:
     void process (juce::dsp::AudioBlock<float> block, const BlockParameters& params) noexcept;
 
 private:
-    void settleOnFirstUse (float mix) noexcept;
-
     juce::Reverb room;
     juce::AudioBuffer<float> roomBuffer;
-    juce::SmoothedValue<float> roomMix;
-    bool roomMixReady = false;
+    SettlingRamp roomMix;
 };

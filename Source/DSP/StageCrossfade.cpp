@@ -7,12 +7,14 @@ void StageCrossfade::prepare (double sampleRate, float seconds, size_t maximumBl
     dry.setSize (1, (int) maximumBlock);
     dry.clear();
     prepareRamp (mix, sampleRate, seconds, settledValue);
+    mix.forgetTarget();
     fadingThisBlock = false;
 }
 
 void StageCrossfade::reset (float settledValue) noexcept
 {
     settle (mix, settledValue);
+    mix.forgetTarget();
     dry.clear();
     fadingThisBlock = false;
 }

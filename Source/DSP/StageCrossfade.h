@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DspHelpers.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 /** The on/off fade of a stage that works in place. A stage switched off and settled is skipped, one
@@ -8,13 +10,11 @@
 class StageCrossfade
 {
 public:
+    /** Fades towards on or off. */
     void setOn (bool shouldBeOn) noexcept { mix.setTargetValue (shouldBeOn ? 1.0f : 0.0f); }
 
-    /** Jumps to on or off with no fade. */
-    void settleOn (bool shouldBeOn) noexcept { mix.setCurrentAndTargetValue (shouldBeOn ? 1.0f : 0.0f); }
-
-    bool isFading() const noexcept { return mix.isSmoothing(); }
-    float getCurrentValue() const noexcept { return mix.getCurrentValue(); }
+    /** Fades towards on or off, except the first time after prepare or reset, which jumps. */
+    void follow (bool shouldBeOn) noexcept { mix.follow (shouldBeOn ? 1.0f : 0.0f); }
 
     /** Sizes the dry copy and settles the switch at a value. */
     void prepare (double sampleRate, float seconds, size_t maximumBlock, float settledValue);
@@ -29,7 +29,7 @@ public:
     void end (juce::dsp::AudioBlock<float> block) noexcept;
 
 private:
-    juce::SmoothedValue<float> mix;
+    SettlingRamp mix;
     juce::AudioBuffer<float> dry;
     bool fadingThisBlock = false;
 };

@@ -13,12 +13,30 @@ constexpr float trebleShelfHz = 2300.0f;
 constexpr float treblePeakHz = 3200.0f, treblePeakQ = 0.4f;
 constexpr int trebleShelfMode = 1;
 
-float bassCutDb (float a) noexcept { return a < knobCentre ? 3.6f * a - 18.0f : 0.0f; }
-float bassBoostDb (float a) noexcept { return a < knobCentre ? 0.0f : 1.6f * (a - knobCentre); }
-float bassPeakDb (float a) noexcept { return a < knobCentre ? 1.2f * a - 6.0f : 0.8f * (a - knobCentre); }
-float midDb (float b) noexcept { return b < knobCentre ? 0.96f * b - 4.8f : 0.8f * (b - knobCentre); }
-float trebleWideDb (float c) noexcept { return 0.855f * c - 4.5f; }
-float trebleDb (float c) noexcept { return c <= knobCentre ? 0.4f * c - 2.0f : 0.576f * (c - knobCentre); }
+float bassCutDb (float a) noexcept
+{
+    return a < knobCentre ? 3.6f * a - 18.0f : 0.0f;
+}
+float bassBoostDb (float a) noexcept
+{
+    return a < knobCentre ? 0.0f : 1.6f * (a - knobCentre);
+}
+float bassPeakDb (float a) noexcept
+{
+    return a < knobCentre ? 1.2f * a - 6.0f : 0.8f * (a - knobCentre);
+}
+float midDb (float b) noexcept
+{
+    return b < knobCentre ? 0.96f * b - 4.8f : 0.8f * (b - knobCentre);
+}
+float trebleWideDb (float c) noexcept
+{
+    return 0.855f * c - 4.5f;
+}
+float trebleDb (float c) noexcept
+{
+    return c <= knobCentre ? 0.4f * c - 2.0f : 0.576f * (c - knobCentre);
+}
 
 } // namespace
 
@@ -132,7 +150,7 @@ void ToneStack7170::designTreble (float c) noexcept
         trebleCache = gain;
         trebleTypeCache = trebleMode;
         FilterDesign::assign (toneTreble7170, trebleMode == trebleShelfMode ? trebleShelfCorner.highShelf (gain)
-                                                                             : treblePeakCorner.peak (gain));
+                                                                            : treblePeakCorner.peak (gain));
     }
 }
 
@@ -147,7 +165,6 @@ void ToneStack7170::processFront (juce::dsp::AudioBlock<float> block, const Tone
             designBassShelves (knobs.bass[i]);
             x[i] = toneBassBoost7170.processSample (toneBassCut7170.processSample (x[i]));
         }
-
     }
     else
     {
@@ -175,9 +192,9 @@ void ToneStack7170::processBack (juce::dsp::AudioBlock<float> block, const ToneC
         {
             designTreble (knobs.treble[i]);
             designBassPeak (knobs.bass[i]);
-            x[i] = toneTreble7170.processSample (toneBassPeak7170.processSample (toneTrebleWide7170.processSample (x[i])));
+            x[i] =
+                toneTreble7170.processSample (toneBassPeak7170.processSample (toneTrebleWide7170.processSample (x[i])));
         }
-
     }
     else
     {
@@ -219,6 +236,7 @@ void ToneStack7170::processMid (juce::dsp::AudioBlock<float> block, const ToneCu
 
 void ToneStack7170::snapToZero() noexcept
 {
-    for (auto* f : { &toneBassCut7170, &toneBassBoost7170, &toneMid7170, &toneTrebleWide7170, &toneBassPeak7170, &toneTreble7170 })
+    for (auto* f : { &toneBassCut7170, &toneBassBoost7170, &toneMid7170, &toneTrebleWide7170, &toneBassPeak7170,
+                     &toneTreble7170 })
         f->snapToZero();
 }

@@ -6,9 +6,18 @@ constexpr float bassHz = 150.0f, bassQ = 0.7f;
 constexpr float midHz = 600.0f, midQ = 0.6f;
 constexpr float trebleHz = 2500.0f, trebleQ = 0.7f;
 
-float bassDb (float a) noexcept { return 2.8f * a - 16.0f; }
-float midDb (float b) noexcept { return 3.0f * b - 20.0f; }
-float trebleDb (float c) noexcept { return 2.4f * c - 12.0f; }
+float bassDb (float a) noexcept
+{
+    return 2.8f * a - 16.0f;
+}
+float midDb (float b) noexcept
+{
+    return 3.0f * b - 20.0f;
+}
+float trebleDb (float c) noexcept
+{
+    return 2.4f * c - 12.0f;
+}
 } // namespace
 
 void ToneStack777::setSampleRate (double newSampleRate) noexcept
@@ -84,7 +93,6 @@ void ToneStack777::process (juce::dsp::AudioBlock<float> block, const ToneCurves
         design (knobs.bass[i], knobs.mid[i], knobs.treble[i]);
         x[i] = toneTreble777.processSample (toneMid777.processSample (toneBass777.processSample (x[i])));
     }
-
 }
 
 void ToneStack777::snapToZero() noexcept

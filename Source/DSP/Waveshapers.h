@@ -54,10 +54,22 @@ inline float powerLaw (float x) noexcept
     return std::copysign (magnitude * FastMath::pow (magnitude, 0.1f), x);
 }
 
-inline float biasedPadeDrive08 (float x) noexcept { return biasedPade (x, 0.8f); }
-inline float biasedPadeDrive15 (float x) noexcept { return biasedPade (x, 1.5f); }
-inline float biasedPadeDrive1 (float x) noexcept { return biasedPade (x, 1.0f); }
-inline float masterTanh7170 (float x) noexcept { return FastMath::tanh (1.1f * x); }
+inline float biasedPadeDrive08 (float x) noexcept
+{
+    return biasedPade (x, 0.8f);
+}
+inline float biasedPadeDrive15 (float x) noexcept
+{
+    return biasedPade (x, 1.5f);
+}
+inline float biasedPadeDrive1 (float x) noexcept
+{
+    return biasedPade (x, 1.0f);
+}
+inline float masterTanh7170 (float x) noexcept
+{
+    return FastMath::tanh (1.1f * x);
+}
 
 /** A fixed curve as a type: juce::dsp::WaveShaper then inlines it, where a function pointer would
     cost a call per sample and stop the loop from vectorising. */
