@@ -1,0 +1,174 @@
+#include "DSP/AmpEngine.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr double renderSeconds = 10.0;
+constexpr size_t blockSize = 128;
+
+/** Ten seconds of picked notes: a new note every half second from a small riff, each a decaying
+    harmonic series with a burst of pick noise, plus a faint hum. */
+std::vector<float> guitarLikeSignal()
+{
+    const double riffHz[] = { 82.41, 110.0, 146.83, 98.0, 123.47, 164.81, 82.41, 196.0 };
+    constexpr double noteSeconds = 0.5;
+    std::vector<float> x ((size_t) (renderSeconds * sampleRate));
+    std::mt19937 rng (42);
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        const auto t = (double) i / sampleRate;
+        const auto note = (size_t) (t / noteSeconds);
+        const auto tn = t - (double) note * noteSeconds;
+        const auto hz = riffHz[note % std::size (riffHz)];
+        double s = 0.0;
+
+        for (int h = 1; h <= 10; ++h)
+            s += std::exp (-tn * (2.0 + 1.2 * h)) * std::sin (juce::MathConstants<double>::twoPi * hz * h * tn) / h;
+
+        const auto pick = tn < 0.003 ? 0.25 * (double) noise (rng) * (1.0 - tn / 0.003) : 0.0;
+        const auto hum = 0.002 * std::sin (juce::MathConstants<double>::twoPi * 50.0 * t);
+        x[i] = (float) (0.35 * s + pick + hum);
+    }
+
+    return x;
+}
+
+/** The 7170 at the parameters' defaults with the three pedals switched on and both cabinets heard. */
+BlockParameters benchParameters()
+{
+    BlockParameters p;
+    p.channelSwitch = true;
+    p.ampGain = p.ampBloom = p.ampBass = p.ampMid = p.ampTreble = p.ampMaster = 5.0f;
+    p.ampPresence = p.ampDepth = 5.0f;
+    p.dynaCompMode = p.tsDriveMode = p.vorOn = true;
+    p.vorAmount = 0.5f;
+    p.vorDriveDb = 18.0f;
+    p.cab1On = p.cab2On = true;
+    p.cabBlend = 0.5f;
+    return p;
+}
+
+/** Everything else on as well: gate, sag, a cabinet delay and the room. */
+BlockParameters busyParameters()
+{
+    auto p = benchParameters();
+    p.gateThreshold = -40.0f;
+    p.sagAmount = 6.0f;
+    p.cab2Delay = 0.4f;
+    p.shortRoomMix = 0.2f;
+    return p;
+}
+
+struct Rig
+{
+    AmpEngine engine;
+    BlockParameters params;
+    std::vector<float> input = guitarLikeSignal();
+    std::vector<float> work = input;
+
+    explicit Rig (const BlockParameters& p = benchParameters()) : params (p)
+    {
+        engine.prepare ({ sampleRate, (juce::uint32) blockSize, 1 });
+        engine.updateParameters (params, sampleRate);
+    }
+
+    void processBlock (size_t start)
+    {
+        const auto n = std::min (blockSize, work.size() - start);
+        float* channels[] = { work.data() + start };
+        juce::dsp::AudioBlock<float> block (channels, 1, n);
+        engine.process (juce::dsp::ProcessContextReplacing<float> (block), params);
+    }
+};
+
+void renderTenSeconds (benchmark::State& state, const BlockParameters& params)
+{
+    Rig rig (params);
+
+    for (auto _ : state)
+    {
+        rig.work = rig.input;
+
+        for (size_t start = 0; start < rig.work.size(); start += blockSize)
+            rig.processBlock (start);
+
+        benchmark::DoNotOptimize (rig.work.data());
+        benchmark::ClobberMemory();
+    }
+
+    const auto samples = (double) rig.input.size();
+    using C = benchmark::Counter;
+    state.counters["ns_per_sample"] = C (samples * 1.0e-9, C::kIsIterationInvariantRate | C::kInvert);
+    state.counters["core_percent_at_48k"] = C (renderSeconds / 100.0, C::kIsIterationInvariantRate | C::kInvert);
+}
+
+void BM_AmpEngine7170PedalsBothCabinets (benchmark::State& state)
+{
+    renderTenSeconds (state, benchParameters());
+}
+
+void BM_AmpEngine7170EverythingOn (benchmark::State& state)
+{
+    renderTenSeconds (state, busyParameters());
+}
+
+// Tone knobs stepped every quarter second: for 23 ms after each step the tone stacks redesign per
+// sample. Each block is timed; the fastest of several passes per block discards scheduler noise.
+void BM_AmpEngineToneSweepBlockCost (benchmark::State& state)
+{
+    constexpr int passes = 5;
+    constexpr size_t stepEverySamples = (size_t) (0.25 * sampleRate);
+    const auto blocks = (size_t) std::ceil (renderSeconds * sampleRate / (double) blockSize);
+    std::vector<double> fastest (blocks, 1.0e30);
+
+    for (auto _ : state)
+    {
+        for (int pass = 0; pass < passes; ++pass)
+        {
+            Rig rig;
+            int step = 0;
+
+            for (size_t b = 0, start = 0; b < blocks; ++b, start += blockSize)
+            {
+                if (start / stepEverySamples != (start + blockSize) / stepEverySamples)
+                {
+                    const auto knob = (step++ % 2 == 0) ? 9.0f : 1.0f;
+                    rig.params.ampBass = knob;
+                    rig.params.ampMid = 10.0f - knob;
+                    rig.params.ampTreble = knob;
+                    rig.engine.updateParameters (rig.params, sampleRate);
+                }
+
+                const auto t0 = std::chrono::steady_clock::now();
+                rig.processBlock (start);
+                const auto t1 = std::chrono::steady_clock::now();
+                fastest[b] = std::min (fastest[b], std::chrono::duration<double, std::nano> (t1 - t0).count());
+            }
+
+            benchmark::DoNotOptimize (rig.work.data());
+        }
+    }
+
+    // The first quarter second, before the first step, is the start-up of every ramp at once.
+    std::vector<double> sorted (fastest.begin() + (std::ptrdiff_t) (stepEverySamples / blockSize), fastest.end());
+    std::sort (sorted.begin(), sorted.end());
+    const auto median = sorted[sorted.size() / 2];
+    state.counters["median_block_ns"] = median;
+    state.counters["max_block_ns"] = sorted.back();
+    state.counters["max_over_median"] = sorted.back() / median;
+}
+} // namespace
+
+BENCHMARK (BM_AmpEngine7170PedalsBothCabinets)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_AmpEngine7170EverythingOn)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_AmpEngineToneSweepBlockCost)->Iterations (1)->Unit (benchmark::kMillisecond);
