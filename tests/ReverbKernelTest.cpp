@@ -64,6 +64,18 @@ void renderMono (Tank& tank, std::vector<float>& samples)
         ReverbRack::renderMono (tank, samples.data() + start, (int) std::min<size_t> (128, samples.size() - start));
 }
 
+// The modulators and the grain windows use their own sine; it must stay within a float step of
+// the C library's over the arguments they produce (and well beyond).
+TEST (ReverbKernels, SineFollowsTheLibrarySine)
+{
+    auto worst = 0.0;
+
+    for (auto x = -40.0; x < 40.0; x += 1.0e-4)
+        worst = std::max (worst, std::abs ((double) reverbPrimitives::sine ((float) x) - (double) std::sin ((float) x)));
+
+    EXPECT_LT (worst, 1.2e-7);
+}
+
 TEST (ReverbKernels, SilenceAfterResetStaysExactlySilent)
 {
     auto tank = tankWith();

@@ -480,8 +480,9 @@ class ReverbRackTail : public ::testing::TestWithParam<TailCase>
 
 // A second of full-scale noise with the longest predelay and full shimmer: the output falls below
 // -100 dBFS for good before the reverb's share of the processor's tail length has passed.
-// Measured: 0.4 of 9.6 s at decay 0, 13 of 19.9 s at 0.5, 45.2 of 45.6 s at 1 (the low band of the
-// longest decay falls about 60 dB in 2.5 times the decay text's seconds).
+// Measured: 4.2 of 9.6 s at decay 0 (the shimmer's diffusion stage rings longest there), 10.3 of
+// 19.9 s at 0.5, 45.2 of 45.6 s at 1 (the low band of the longest decay falls about 60 dB in 2.5
+// times the decay text's seconds).
 TEST_P (ReverbRackTail, EndsWithinTheReportedTail)
 {
     TailInputs tailInputs;

@@ -1,12 +1,11 @@
 #include "ReverbRack.h"
 
-#include "LogSkewMap.h"
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 using reverbPrimitives::clampTo;
+using reverbPrimitives::finiteOrZero;
 
 namespace
 {
@@ -42,172 +41,12 @@ constexpr float silentAmount = 0.0001f;
 constexpr float settledEnable = 1.0e-6f;
 constexpr float wetLimit = 96.0f;
 
-// Below this decay amount the voicing shrinks toward a small room.
-constexpr float smallRoomDecay = 0.1f;
-constexpr float smallRoomBend = 3.2f;
-constexpr float smallRoomScalePower = 2.6f;
-constexpr float lateSendScalePower = 1.7f;
-constexpr float lateLevelScalePower = 1.85f;
-
 constexpr float shimmerWindowMs = 26.0f;
 constexpr float secondVoiceWindowStretch = 1.04f; // the voices' grains never line up
 constexpr float secondVoiceBandTop = 0.97f;
 constexpr float voiceCrossFeed = 0.08f;
 constexpr float shimmerFeedScale = 0.6f;
 constexpr float diffusionSendScale = 0.74f;
-
-// Wet gain against decay time: short rooms need make-up gain, long halls none.
-constexpr int numGainPoints = 16;
-constexpr float decayGainSeconds[numGainPoints] { 0.1f, 0.13f, 0.17f, 0.22f, 0.3f, 0.4f, 0.55f, 0.75f,
-                                                  1.0f, 1.4f,  2.0f,  2.8f,  4.0f, 5.6f, 8.0f,  10.0f };
-constexpr float decayGainDbTable[numGainPoints] { 12.0f, 12.0f, 12.0f, 12.0f, 12.0f, 12.0f, 12.0f, 12.0f,
-                                                  11.21f, 9.12f, 6.92f, 4.94f, 3.07f, 1.57f, 0.69f, -0.29f };
-
-using S = ReverbRackSettings;
-
-// The fields of the record that process copies from the voicing every block.
-constexpr S::FloatField voicingFields[] {
-    &S::damping,         &S::wetLevel,        &S::dryLevel,        &S::width,       &S::earlyDistance,
-    &S::inputDiffusion,  &S::tankDiffusion,   &S::modRate,         &S::modDepth,    &S::bassMultiplier,
-    &S::crossover,       &S::inputBandwidth,  &S::tailTone,        &S::ambience,    &S::seed,
-    &S::presence,        &S::inputGain,       &S::outputTone,      &S::earlyLevel,  &S::decayMinSeconds,
-    &S::decayMidSeconds, &S::decayMaxSeconds, &S::feedbackFloor,   &S::loopDelayMs, &S::lateSend,
-    &S::lateLevel,       &S::lateDecayMaxSeconds, &S::lateDamping, &S::lateDelayMs, &S::lateSize,
-    &S::feedbackCeiling
-};
-
-/** The record prepare hands to the tank before the first parameters arrive. */
-S preparedRecord()
-{
-    S r;
-    r.damping = 0.3f;
-    r.wetLevel = 1.0f;
-    r.dryLevel = 0.0f;
-    r.preDelayMs = 0.0f;
-    r.width = 1.8f;
-    r.earlyDistance = 0.5f;
-    r.inputDiffusion = 0.72f;
-    r.tankDiffusion = 1.0f;
-    r.modRate = 0.23f;
-    r.modDepth = 0.6f;
-    r.bassMultiplier = 1.6f;
-    r.crossover = 0.34f;
-    r.inputBandwidth = 0.62f;
-    r.tailTone = 0.54f;
-    r.ambience = 0.5f;
-    r.seed = 1.0f;
-    r.presence = 1.0f;
-    r.inputGain = 1.25f;
-    r.outputTone = 0.29f;
-    r.earlyLevel = 0.22f;
-    r.loopDelayMs = 57.0f;
-    r.outputTap2Ms = 24.4f;
-    r.tankAllpass1Ms = 37.57f;
-    r.tankAllpass2Ms = 30.0f;
-    r.tankAllpass2Gain = 0.56f;
-    r.tankAllpass3Ms = 73.0f;
-    r.tankAllpass3Gain = -0.3f;
-    r.reserved = 1.5f;
-    r.tankAllpass1ModDepth = 1.0555555f;
-    r.tankAllpass3ModDepth = 0.6666666f;
-    r.outputAllpass1Ms = 2.2f;
-    r.lateSend = 0.45f;
-    r.lateLevel = 0.72f;
-    r.lateDecayMaxSeconds = 4.5f;
-    r.lateDamping = 0.2f;
-    r.lateDelayMs = 90.0f;
-    r.lateSize = 1.0f;
-    r.feedbackFloor = 0.0f;
-    r.feedbackCeiling = 0.985f;
-    r.mode = 1;
-    return r;
-}
-
-/** The rack's voicing constants; the decay-dependent fields take their values for a full decay. */
-void writeVoicingTable (S& r)
-{
-    r.damping = 0.5f;
-    r.wetLevel = 1.0f;
-    r.dryLevel = 0.0f;
-    r.preDelayMs = 0.0f; // the module's own lines do the predelay
-    r.width = 1.8f;
-    r.earlyDistance = 0.5f;
-    r.inputDiffusion = 0.72f;
-    r.tankDiffusion = 1.0f;
-    r.modRate = 0.23f;
-    r.modDepth = 0.6f;
-    r.bassMultiplier = 1.6f;
-    r.crossover = 0.34f;
-    r.inputBandwidth = 0.62f;
-    r.tailTone = 0.54f;
-    r.ambience = 1.0f;
-    r.seed = 0.5f;
-    r.decayMinSeconds = 0.1f;
-    r.decayMidSeconds = 3.0f;
-    r.decayMaxSeconds = 10.0f;
-    r.feedbackFloor = 0.0f;
-    r.feedbackCeiling = 0.985f;
-    r.inputBandwidthBase = 0.78f;
-    r.inputAllpass1Ms = 3.38f;
-    r.inputAllpass1Gain = 0.75f;
-    r.inputAllpass2Ms = 5.96f;
-    r.inputAllpass2Gain = 0.7f;
-    r.inputAllpass3Ms = 8.25f;
-    r.inputAllpass3Gain = 0.56f;
-    r.loopDelayMs = 57.0f;
-    r.outputTap1Ms = 57.0f;
-    r.outputTap2Ms = 24.4f;
-    r.outputTap3Ms = 88.0f;
-    r.outputTap4Ms = 151.0f;
-    r.tankAllpass1Ms = 37.57f;
-    r.tankAllpass1Gain = -0.68f;
-    r.tankAllpass2Ms = 30.0f;
-    r.tankAllpass2Gain = 0.62f;
-    r.tankAllpass3Ms = 73.0f;
-    r.tankAllpass3Gain = -0.3f;
-    r.reserved = 1.5f;
-    r.tankAllpass1ModDepth = 1.0555555f;
-    r.tankAllpass3ModDepth = 0.6666666f;
-    r.outputAllpass1Ms = 2.25f;
-    r.outputAllpass1Gain = 0.45f;
-    r.outputAllpass2Ms = 1.2f;
-    r.outputAllpass2Gain = 0.31f;
-    r.outputAllpass3Ms = 4.1f;
-    r.outputAllpass3Gain = 0.27f;
-    r.earlyTap1Ms = 1.88f;
-    r.earlyTap2Ms = 4.1f;
-    r.earlyTap3Ms = 6.96f;
-    r.earlyTap4Ms = 8.6f;
-    r.earlyTap5Ms = 12.4f;
-    r.earlyLevel = 0.22f;
-    r.earlyTap1Gain = 0.55f;
-    r.earlyTap2Gain = 0.35f;
-    r.earlyTap3Gain = 0.25f;
-    r.earlyTap4Gain = 0.2f;
-    r.earlyTap5Gain = 0.14f;
-    r.earlyCross = -0.35f;
-    r.crossTap1Ms = 29.91f;
-    r.crossTap2Ms = 126.21f;
-    r.crossTap1Gain = 0.48f;
-    r.crossTap2Gain = 0.16f;
-    r.crossTap2Polarity = 0.62f;
-    r.crossTapLevel = 1.0f;
-    r.crossTapSpread = 0.1f;
-    r.sideTone = 0.15f;
-    r.outputTone = 0.29f;
-    r.presence = 1.0f;
-    r.inputGain = 1.25f;
-    r.lateSend = 0.45f;
-    r.lateLevel = 0.77f;
-    r.lateDecayMaxSeconds = 4.5f;
-    r.lateDamping = 0.2f;
-    r.lateDelayMs = 90.0f;
-    r.lateSize = 1.0f;
-    r.variant = 1.0f;
-    r.variantDrive = 0.7f;
-    r.variantSaturation = 0.45f;
-    r.mode = 1;
-}
 
 /** First and last value of a smoother over one block; the samples in between are interpolated. */
 struct BlockRamp
@@ -251,11 +90,6 @@ int counterLength (double sampleRate, double seconds) noexcept
 bool isSettledAtOrBelow (const ReverbRack::Smoother& smoother, float level) noexcept
 {
     return smoother.getCurrentValue() <= level && ! smoother.isSmoothing();
-}
-
-float finiteOrZero (float x) noexcept
-{
-    return std::isfinite (x) ? x : 0.0f;
 }
 } // namespace
 
@@ -346,13 +180,7 @@ void ReverbRack::updateParameters (const BlockParameters& p, const juce::dsp::Pr
     highPassHz.setTargetValue (clampTo (p.reverbRackHpf, 20.0f, 20000.0f));
     lowPassHz.setTargetValue (clampTo (p.reverbRackLpf, 100.0f, 20000.0f));
 
-    // The lowest tenth of the knob is bent so that it reaches small rooms gradually.
-    auto amount = clampTo (p.reverbRackDecay, 0.0f, 1.0f);
-
-    if (amount <= smallRoomDecay)
-        amount = smallRoomDecay * std::pow (amount / smallRoomDecay, smallRoomBend);
-
-    decay.setTargetValue (amount);
+    decay.setTargetValue (bentDecayAmount (p.reverbRackDecay));
 
     writeVoicingTable (base);
     writeVoicingTable (voicing);
@@ -480,58 +308,6 @@ void ReverbRack::reset() noexcept
     clearCaches();
 }
 
-void ReverbRack::buildTarget (float decayAmount) noexcept
-{
-    if (! (decayAmount == lastDecayAmount))
-    {
-        lowScale = decayAmount < smallRoomDecay ? std::pow (std::max (decayAmount / smallRoomDecay, 0.0f), smallRoomScalePower) : 1.0f;
-        lateSendScale = std::pow (lowScale, lateSendScalePower);
-        lateLevelScale = std::pow (lowScale, lateLevelScalePower);
-        lastDecayAmount = decayAmount;
-    }
-
-    target = base;
-
-    for (auto field : voicingFields)
-        target.*field = voicing.*field;
-
-    const auto l = lowScale;
-    target.decay = decayAmount;
-
-    if (decayAmount < smallRoomDecay)
-        target.decayMinSeconds = 0.005f + 0.095f * l;
-
-    target.feedbackCeiling = std::min (0.985f, 0.015f + 0.97f * l);
-    target.lateSend = voicing.lateSend * lateSendScale;
-    target.lateLevel = voicing.lateLevel * lateLevelScale;
-    target.lateDecayMaxSeconds = 0.2f + 4.3f * l;
-    target.lateDamping = 0.42f - 0.22f * l;
-
-    const float key[4] { target.decay, target.decayMinSeconds, target.decayMidSeconds, target.decayMaxSeconds };
-
-    if (! std::equal (std::begin (key), std::end (key), std::begin (gainKey)))
-    {
-        std::copy (std::begin (key), std::end (key), std::begin (gainKey));
-
-        const auto seconds = clampTo (logSkewMap (target.decay, target.decayMinSeconds, target.decayMidSeconds, target.decayMaxSeconds), 0.1f, 10.0f);
-        auto segment = numGainPoints - 2;
-
-        for (int i = 0; i < numGainPoints - 1; ++i)
-        {
-            if (seconds <= decayGainSeconds[i + 1])
-            {
-                segment = i;
-                break;
-            }
-        }
-
-        const auto u = clampTo (std::log (seconds / decayGainSeconds[segment]) / std::log (decayGainSeconds[segment + 1] / decayGainSeconds[segment]), 0.0f, 1.0f);
-        decayGainDb = decayGainDbTable[segment] + (decayGainDbTable[segment + 1] - decayGainDbTable[segment]) * u;
-    }
-
-    target.outputGainDb = decayGainDb;
-}
-
 void ReverbRack::configureVoices (float bandLowHz, float bandHighHz) noexcept
 {
     shimmer[0].reset();
@@ -564,30 +340,28 @@ void ReverbRack::recoverFromFault (double sampleRate) noexcept
     shimmerHold = 0;
 }
 
+/** The block ramps of every smoother process reads, taken once at the start of the block. */
+struct ReverbRack::BlockRamps
+{
+    BlockRamp enable, mix, startGate, highPassHz, lowPassHz, predelayMs, decay, shimmerAmount, outputGate, shimmerGate;
+    int n = 0;
+
+    /** Interpolation position of sample i: i / (n - 1). */
+    float position (int i) const noexcept { return n > 1 ? (float) i / (float) (n - 1) : 0.0f; }
+};
+
 void ReverbRack::process (const juce::dsp::ProcessContextReplacing<float>& context, const juce::dsp::ProcessSpec& spec) noexcept
 {
     auto& block = context.getOutputBlock();
     const auto n = (int) block.getNumSamples();
-    const auto numBlockChannels = (int) block.getNumChannels();
-    const auto c = channelCount;
 
-    if (n == 0 || numBlockChannels == 0 || n > maxBlockSize || c == 0)
+    if (n == 0 || block.getNumChannels() == 0 || n > maxBlockSize || channelCount == 0)
         return;
 
     juce::ScopedNoDenormals noDenormals;
     const auto sampleRate = spec.sampleRate;
-    const auto rate = (float) std::max (sampleRate, 1.0);
 
-    if (recoveryHold > 0)
-    {
-        recoveryHold = std::max (0, recoveryHold - n);
-
-        if (recoveryHold == 0)
-        {
-            outputGate.setTargetValue (1.0f);
-            shimmerGate.setTargetValue (1.0f);
-        }
-    }
+    countDownFaultHold (n);
 
     // A transport restart waits only once the previous block has faded the wet part out.
     if (transportRestartPending && isSettledAtOrBelow (startGate, silentAmount))
@@ -596,32 +370,20 @@ void ReverbRack::process (const juce::dsp::ProcessContextReplacing<float>& conte
         startCounter = std::max (startCounter, std::max (0, (int) std::floor (sampleRate * shortestStartWaitSeconds + 0.5)));
     }
 
-    const auto enableRamp = takeBlockRamp (enable, n);
-    const auto mixRamp = takeBlockRamp (mix, n);
-    const auto startRamp = takeBlockRamp (startGate, n);
-    const auto highPassRamp = takeBlockRamp (highPassHz, n);
-    const auto lowPassRamp = takeBlockRamp (lowPassHz, n);
-    const auto predelayRamp = takeBlockRamp (predelaySmoothedMs, n);
-    const auto decayRamp = takeBlockRamp (decay, n);
-    const auto shimmerRamp = takeBlockRamp (shimmerAmount, n);
-    const auto outputGateRamp = takeBlockRamp (outputGate, n);
-    auto shimmerGateRamp = takeBlockRamp (shimmerGate, n);
-    const auto position = [n] (int i) { return n > 1 ? (float) i / (float) (n - 1) : 0.0f; };
+    BlockRamps ramps;
+    ramps.n = n;
+    ramps.enable = takeBlockRamp (enable, n);
+    ramps.mix = takeBlockRamp (mix, n);
+    ramps.startGate = takeBlockRamp (startGate, n);
+    ramps.highPassHz = takeBlockRamp (highPassHz, n);
+    ramps.lowPassHz = takeBlockRamp (lowPassHz, n);
+    ramps.predelayMs = takeBlockRamp (predelaySmoothedMs, n);
+    ramps.decay = takeBlockRamp (decay, n);
+    ramps.shimmerAmount = takeBlockRamp (shimmerAmount, n);
+    ramps.outputGate = takeBlockRamp (outputGate, n);
+    ramps.shimmerGate = takeBlockRamp (shimmerGate, n);
 
-    const auto lineSize = (float) predelayA.getMaximumDelayInSamples();
-    const auto longestDelay = lineSize - (float) lagrangeGuard;
-
-    {
-        const auto ms = clampTo (predelayRamp.average(), 0.0f, longestPredelayMs);
-        const auto samples = clampTo (rate * ms / 1000.0f, 0.0f, longestDelay);
-        const auto sounding = predelayUsesA ? predelayDelayA : predelayDelayB;
-        const auto reference = predelayCrossfadeCounter > 0 ? predelayCrossfadeTo : sounding;
-
-        if (std::abs (samples - reference) > predelayChangeSamples)
-            predelayChangePending = true;
-
-        predelayTarget = samples;
-    }
+    requestPredelay (ramps.predelayMs.average(), sampleRate);
 
     if (tailActive && enable.getCurrentValue() <= settledEnable && enable.getTargetValue() <= settledEnable
         && outputGate.getCurrentValue() <= silentAmount && ! enable.isSmoothing() && ! outputGate.isSmoothing())
@@ -635,25 +397,115 @@ void ReverbRack::process (const juce::dsp::ProcessContextReplacing<float>& conte
     if (waiting)
         startGate.setTargetValue (0.0f);
 
-    // Input: the sanitised dry copy and the faded feed.
-    for (int ch = 0; ch < c; ++ch)
+    takeInput (block, ramps);
+    runPredelay (n);
+
+    // Tone and shimmer values of this block.
+    const auto highPassBase = clampTo (ramps.highPassHz.average(), 20.0f, 4000.0f);
+    const auto lowPassBase = clampTo (ramps.lowPassHz.average(), highPassBase + 20.0f, 20000.0f);
+    const auto decayAmount = clampTo (ramps.decay.average(), 0.0f, 1.0f);
+    const auto shimmerLevel = clampTo (ramps.shimmerAmount.average(), 0.0f, 1.0f);
+    const auto openness = std::pow (decayAmount, 1.1f); // long tails get a wider wet band
+    const auto highPassFrequency = clampTo ((1.0f - 0.34f * openness) * highPassBase, 20.0f, 4000.0f);
+    const auto lowPassFrequency = clampTo (lowPassBase + 1800.0f * openness, highPassFrequency + 20.0f, 20000.0f);
+    const auto bandLow = clampTo (1.1f * highPassBase + 140.0f, 90.0f, 2600.0f);
+    const auto bandHigh = clampTo (0.62f * lowPassBase, bandLow + 300.0f, 7600.0f);
+
+    requestShimmerBand (bandLow, bandHigh, n);
+    buildTarget (decayAmount);
+
+    if (target != tank.getSettings())
+        tank.setSettings (target);
+
+    updateWetFilters (highPassFrequency, lowPassFrequency, sampleRate);
+    updateShimmerVoices (shimmerLevel > silentAmount, bandLow, bandHigh, ramps);
+
+    bool fault = renderWet (shimmerLevel * shimmerFeedScale * shimmerPathScale,
+                            shimmerLevel * diffusionSendScale * shimmerPathScale,
+                            ramps);
+
+    if (waiting)
+    {
+        startCounter = std::max (0, startCounter - n);
+
+        if (startCounter == 0)
+            startGate.setTargetValue (1.0f);
+
+        return; // the block stays dry; the tank and the lines have taken the input
+    }
+
+    fault = guardWet (ramps) || fault;
+
+    if (fault)
+    {
+        if (recoveryHold < 1)
+            recoverFromFault (sampleRate);
+
+        feedBuffer.clear();
+    }
+
+    mixOut (block, ramps);
+}
+
+void ReverbRack::countDownFaultHold (int n) noexcept
+{
+    if (recoveryHold <= 0)
+        return;
+
+    recoveryHold = std::max (0, recoveryHold - n);
+
+    if (recoveryHold == 0)
+    {
+        outputGate.setTargetValue (1.0f);
+        shimmerGate.setTargetValue (1.0f);
+    }
+}
+
+void ReverbRack::requestPredelay (float smoothedMs, double sampleRate) noexcept
+{
+    const auto ms = clampTo (smoothedMs, 0.0f, longestPredelayMs);
+    const auto samples = clampTo ((float) std::max (sampleRate, 1.0) * ms / 1000.0f, 0.0f, longestPredelaySamples());
+    const auto sounding = predelayUsesA ? predelayDelayA : predelayDelayB;
+    const auto reference = predelayCrossfadeCounter > 0 ? predelayCrossfadeTo : sounding;
+
+    if (std::abs (samples - reference) > predelayChangeSamples)
+        predelayChangePending = true;
+
+    predelayTarget = samples;
+}
+
+float ReverbRack::longestPredelaySamples() const noexcept
+{
+    return (float) (predelayA.getMaximumDelayInSamples() - lagrangeGuard);
+}
+
+void ReverbRack::takeInput (const juce::dsp::AudioBlock<float>& block, const BlockRamps& ramps) noexcept
+{
+    const auto numBlockChannels = (int) block.getNumChannels();
+
+    for (int ch = 0; ch < channelCount; ++ch)
     {
         const auto* in = block.getChannelPointer ((size_t) std::min (ch, numBlockChannels - 1));
         auto* dry = dryBuffer.getWritePointer (ch);
         auto* feed = feedBuffer.getWritePointer (ch);
 
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < ramps.n; ++i)
         {
-            const auto e = clampTo (enableRamp.at (position (i)), 0.0f, 1.0f);
+            const auto e = clampTo (ramps.enable.at (ramps.position (i)), 0.0f, 1.0f);
             const auto x = finiteOrZero (in[i]);
             dry[i] = x;
             feed[i] = e * x;
         }
     }
+}
 
-    // Predelay: two lines, so that a new delay is reached by a crossfade rather than a jump.
-    // A change that arrives while a crossfade runs waits for it to end: moving the line that is
-    // fading in would put a jump into the tank's input.
+void ReverbRack::runPredelay (int n) noexcept
+{
+    const auto longestDelay = longestPredelaySamples();
+
+    // Two lines, so that a new delay is reached by a crossfade rather than a jump. A change that
+    // arrives while a crossfade runs waits for it to end: moving the line that is fading in would
+    // put a jump into the tank's input.
     if (predelayChangePending && predelayCrossfadeCounter <= 0)
     {
         const auto idleDelay = clampTo (predelayTarget, 0.0f, longestDelay);
@@ -676,14 +528,15 @@ void ReverbRack::process (const juce::dsp::ProcessContextReplacing<float>& conte
             take = std::sin (progress * juce::MathConstants<float>::halfPi);
         }
 
-        for (int ch = 0; ch < c; ++ch)
+        auto& soundingLine = predelayUsesA ? predelayA : predelayB;
+        auto& idleLine = predelayUsesA ? predelayB : predelayA;
+        const auto soundingDelay = predelayUsesA ? predelayDelayA : predelayDelayB;
+        const auto idleDelay = predelayUsesA ? predelayDelayB : predelayDelayA;
+
+        for (int ch = 0; ch < channelCount; ++ch)
         {
             auto& sample = feedBuffer.getWritePointer (ch)[i];
             const auto x = finiteOrZero (sample);
-            auto& soundingLine = predelayUsesA ? predelayA : predelayB;
-            auto& idleLine = predelayUsesA ? predelayB : predelayA;
-            const auto soundingDelay = predelayUsesA ? predelayDelayA : predelayDelayB;
-            const auto idleDelay = predelayUsesA ? predelayDelayB : predelayDelayA;
 
             // A line whose delay rounds to nothing passes the sample straight through; its read
             // position still moves on, as does the idle line's when no crossfade needs its value.
@@ -719,22 +572,10 @@ void ReverbRack::process (const juce::dsp::ProcessContextReplacing<float>& conte
         if (crossfading && --predelayCrossfadeCounter == 0)
             predelayUsesA = ! predelayUsesA;
     }
+}
 
-    // Tone and shimmer values of this block.
-    const auto highPassBase = clampTo (highPassRamp.average(), 20.0f, 4000.0f);
-    const auto lowPassBase = clampTo (lowPassRamp.average(), highPassBase + 20.0f, 20000.0f);
-    const auto decayAmount = clampTo (decayRamp.average(), 0.0f, 1.0f);
-    const auto shimmerLevel = clampTo (shimmerRamp.average(), 0.0f, 1.0f);
-    const auto openness = std::pow (decayAmount, 1.1f); // long tails get a wider wet band
-    const auto highPassFrequency = clampTo ((1.0f - 0.34f * openness) * highPassBase, 20.0f, 4000.0f);
-    const auto lowPassFrequency = clampTo (lowPassBase + 1800.0f * openness, highPassFrequency + 20.0f, 20000.0f);
-    const auto shimmerFeedLevel = shimmerLevel * shimmerFeedScale * shimmerPathScale;
-    const auto diffusionSendLevel = shimmerLevel * diffusionSendScale * shimmerPathScale;
-    const bool shimmerOn = shimmerLevel > silentAmount;
-
-    const auto bandLow = clampTo (1.1f * highPassBase + 140.0f, 90.0f, 2600.0f);
-    const auto bandHigh = clampTo (0.62f * lowPassBase, bandLow + 300.0f, 7600.0f);
-
+void ReverbRack::requestShimmerBand (float bandLow, float bandHigh, int n) noexcept
+{
     if (std::abs (shimmerWindowMs - shimmerRequested[0]) > 0.2f || std::abs (bandLow - shimmerRequested[1]) > 3.0f
         || std::abs (bandHigh - shimmerRequested[2]) > 6.0f)
     {
@@ -747,11 +588,11 @@ void ReverbRack::process (const juce::dsp::ProcessContextReplacing<float>& conte
     {
         shimmerHold = std::max (0, shimmerHold - n);
     }
+}
 
-    buildTarget (decayAmount);
-
-    if (target != tank.getSettings())
-        tank.setSettings (target);
+void ReverbRack::updateWetFilters (float highPassFrequency, float lowPassFrequency, double sampleRate) noexcept
+{
+    const auto rate = (float) std::max (sampleRate, 1.0);
 
     if (std::abs (highPassFrequency - lastHighPassHz) > 4.0f)
     {
@@ -764,75 +605,81 @@ void ReverbRack::process (const juce::dsp::ProcessContextReplacing<float>& conte
         lowPassCoefficient = 1.0f - std::exp (-juce::MathConstants<float>::twoPi * lowPassFrequency / rate);
         lastLowPassHz = lowPassFrequency;
     }
+}
 
-    // Shimmer voices: a new band is applied only while the shimmer gate is closed.
+void ReverbRack::updateShimmerVoices (bool shimmerOn, float bandLow, float bandHigh, BlockRamps& ramps) noexcept
+{
+    const bool reconfigure = std::abs (shimmerWindowMs - shimmerApplied[0]) > 0.25f
+                             || std::abs (bandLow - shimmerApplied[1]) > 4.0f || std::abs (bandHigh - shimmerApplied[2]) > 8.0f;
+    const auto markApplied = [this, bandLow, bandHigh]
     {
-        const bool reconfigure = std::abs (shimmerWindowMs - shimmerApplied[0]) > 0.25f
-                                 || std::abs (bandLow - shimmerApplied[1]) > 4.0f || std::abs (bandHigh - shimmerApplied[2]) > 8.0f;
-        const auto markApplied = [this, bandLow, bandHigh]
-        {
-            shimmerApplied[0] = shimmerWindowMs;
-            shimmerApplied[1] = bandLow;
-            shimmerApplied[2] = bandHigh;
-        };
+        shimmerApplied[0] = shimmerWindowMs;
+        shimmerApplied[1] = bandLow;
+        shimmerApplied[2] = bandHigh;
+    };
 
-        if (! shimmerOn && voicesActive)
-        {
-            for (auto& voice : shimmer)
-                voice.reset();
+    if (! shimmerOn && voicesActive)
+    {
+        for (auto& voice : shimmer)
+            voice.reset();
 
-            voicesActive = false;
-        }
+        voicesActive = false;
+    }
 
-        if (reconfigure && shimmerHold < 1)
+    // A new band is applied only once it has held still and the shimmer gate has closed.
+    if (reconfigure && shimmerHold < 1)
+    {
+        if (! shimmerOn || isSettledAtOrBelow (shimmerGate, silentAmount))
         {
-            if (! shimmerOn || isSettledAtOrBelow (shimmerGate, silentAmount))
-            {
-                // The diffusion stage is left ringing: it does not depend on the band, and
-                // clearing its tail would click.
-                configureVoices (bandLow, bandHigh);
-                shimmerGate.setCurrentAndTargetValue (0.0f);
-                shimmerGate.setTargetValue (shimmerOn ? 1.0f : 0.0f);
-                markApplied();
-            }
-            else
-            {
-                shimmerGate.setTargetValue (0.0f);
-            }
-        }
-        else if (shimmerOn)
-        {
-            if (isSettledAtOrBelow (shimmerGate, silentAmount) && shimmerGate.getTargetValue() <= silentAmount)
-                shimmerGate.setTargetValue (1.0f);
+            // The diffusion stage is left ringing: it does not depend on the band, and clearing
+            // its tail would click.
+            configureVoices (bandLow, bandHigh);
+            shimmerGate.setCurrentAndTargetValue (0.0f);
+            shimmerGate.setTargetValue (shimmerOn ? 1.0f : 0.0f);
+            markApplied();
         }
         else
         {
             shimmerGate.setTargetValue (0.0f);
         }
-
-        if (shimmerOn && ! voicesActive)
-        {
-            configureVoices (bandLow, bandHigh);
-            shimmerGate.setCurrentAndTargetValue (0.0f);
+    }
+    else if (shimmerOn)
+    {
+        if (isSettledAtOrBelow (shimmerGate, silentAmount) && shimmerGate.getTargetValue() <= silentAmount)
             shimmerGate.setTargetValue (1.0f);
-            voicesActive = true;
-            markApplied();
-            shimmerGateRamp = {};
-        }
+    }
+    else
+    {
+        shimmerGate.setTargetValue (0.0f);
     }
 
-    // Render: shimmer into the tank's input, the tank, then the diffusion stage on its output.
-    const auto wetChannels = std::min (c, 2);
+    if (shimmerOn && ! voicesActive)
+    {
+        configureVoices (bandLow, bandHigh);
+        shimmerGate.setCurrentAndTargetValue (0.0f);
+        shimmerGate.setTargetValue (1.0f);
+        voicesActive = true;
+        markApplied();
+        ramps.shimmerGate = {}; // the voices start silent in this block
+    }
+}
+
+bool ReverbRack::renderWet (float shimmerFeedLevel, float diffusionSendLevel, const BlockRamps& ramps) noexcept
+{
+    const auto n = ramps.n;
+    const auto wetChannels = std::min (channelCount, 2);
     auto* feedL = feedBuffer.getWritePointer (0);
     auto* feedR = wetChannels > 1 ? feedBuffer.getWritePointer (1) : nullptr;
     const auto* dryL = dryBuffer.getReadPointer (0);
     const auto* dryR = wetChannels > 1 ? dryBuffer.getReadPointer (1) : nullptr;
+    const auto shimmerGain = [&ramps] (int i) { return clampTo (ramps.shimmerGate.at (ramps.position (i)), 0.0f, 1.0f); };
 
+    // The shimmer voices feed the tank's input.
     if (voicesActive)
     {
         for (int i = 0; i < n; ++i)
         {
-            const auto g = clampTo (shimmerGateRamp.at (position (i)), 0.0f, 1.0f);
+            const auto g = shimmerGain (i);
 
             if (feedR != nullptr)
             {
@@ -851,14 +698,15 @@ void ReverbRack::process (const juce::dsp::ProcessContextReplacing<float>& conte
     else
         renderMono (tank, feedL, n);
 
+    // The diffusion stage on a shimmer-dependent copy of the tank's output. It would keep a
+    // non-finite sample circulating for good, so none enters.
     for (int ch = 0; ch < wetChannels; ++ch)
     {
         const auto* feed = feedBuffer.getReadPointer (ch);
         auto* send = diffusionBuffer.getWritePointer (ch);
 
-        // The diffusion stage would keep a non-finite sample circulating for good, so none enters.
         for (int i = 0; i < n; ++i)
-            send[i] = finiteOrZero (diffusionSendLevel * feed[i] * clampTo (shimmerGateRamp.at (position (i)), 0.0f, 1.0f));
+            send[i] = finiteOrZero (diffusionSendLevel * feed[i] * shimmerGain (i));
     }
 
     if (feedR != nullptr)
@@ -866,8 +714,8 @@ void ReverbRack::process (const juce::dsp::ProcessContextReplacing<float>& conte
     else
         diffusion.processMono (diffusionBuffer.getWritePointer (0), n);
 
-    // A non-finite sample from the tank or the diffusion stage is a fault: it is zeroed for the
-    // filters and starts the recovery below, which it could not reach once filtered.
+    // One-pole high- and low-pass on the sum. A non-finite sample there is a fault: it is zeroed
+    // for the filters and reported, as the wet guard could no longer see it once filtered.
     bool fault = false;
 
     for (int ch = 0; ch < wetChannels; ++ch)
@@ -895,29 +743,24 @@ void ReverbRack::process (const juce::dsp::ProcessContextReplacing<float>& conte
         }
     }
 
-    for (int ch = wetChannels; ch < c; ++ch)
+    for (int ch = wetChannels; ch < channelCount; ++ch)
         feedBuffer.copyFrom (ch, 0, feedBuffer, ch % 2, 0, n);
 
-    if (waiting)
-    {
-        startCounter = std::max (0, startCounter - n);
+    return fault;
+}
 
-        if (startCounter == 0)
-            startGate.setTargetValue (1.0f);
+bool ReverbRack::guardWet (const BlockRamps& ramps) noexcept
+{
+    bool fault = false;
 
-        return;
-    }
-
-    // Guard the wet signal: a non-finite sample silences the reverb and starts the recovery.
-
-    for (int ch = 0; ch < c; ++ch)
+    for (int ch = 0; ch < channelCount; ++ch)
     {
         auto* wet = feedBuffer.getWritePointer (ch);
         auto& lastGood = lastGoodWet[std::min (ch, 1)];
 
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < ramps.n; ++i)
         {
-            const auto gate = clampTo (outputGateRamp.at (position (i)), 0.0f, 1.0f);
+            const auto gate = clampTo (ramps.outputGate.at (ramps.position (i)), 0.0f, 1.0f);
             auto w = wet[i];
 
             if (std::isfinite (w))
@@ -935,24 +778,21 @@ void ReverbRack::process (const juce::dsp::ProcessContextReplacing<float>& conte
         }
     }
 
-    if (fault)
-    {
-        if (recoveryHold < 1)
-            recoverFromFault (sampleRate);
+    return fault;
+}
 
-        feedBuffer.clear();
-    }
-
+void ReverbRack::mixOut (const juce::dsp::AudioBlock<float>& block, const BlockRamps& ramps) const noexcept
+{
     // Equal-power mix; the enable fade returns the output to the dry signal.
-    const auto outputChannels = std::min (numBlockChannels, 2);
+    const auto outputChannels = std::min ((int) block.getNumChannels(), 2);
     auto lastAmount = std::numeric_limits<float>::quiet_NaN();
     auto wetGain = 0.0f;
     auto dryGain = 1.0f;
 
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < ramps.n; ++i)
     {
-        const auto t = position (i);
-        const auto amount = clampTo (clampTo (mixRamp.at (t), 0.0f, 1.0f) * startRamp.at (t), 0.0f, 1.0f);
+        const auto t = ramps.position (i);
+        const auto amount = clampTo (clampTo (ramps.mix.at (t), 0.0f, 1.0f) * ramps.startGate.at (t), 0.0f, 1.0f);
 
         if (! (amount == lastAmount))
         {
@@ -961,13 +801,13 @@ void ReverbRack::process (const juce::dsp::ProcessContextReplacing<float>& conte
             lastAmount = amount;
         }
 
-        const auto e = clampTo (enableRamp.at (t), 0.0f, 1.0f);
+        const auto e = clampTo (ramps.enable.at (t), 0.0f, 1.0f);
 
         for (int ch = 0; ch < outputChannels; ++ch)
         {
             auto& sample = block.getChannelPointer ((size_t) ch)[i];
             const auto dry = finiteOrZero (sample);
-            const auto wet = finiteOrZero (feedBuffer.getReadPointer (std::min (ch, c - 1))[i]);
+            const auto wet = finiteOrZero (feedBuffer.getReadPointer (std::min (ch, channelCount - 1))[i]);
             sample = dry + e * (dryGain * dry + wetGain * wet - dry);
         }
     }

@@ -78,7 +78,27 @@ private:
     template <bool stereo>
     static void renderTank (Tank& tank, float* left, float* right, int numSamples) noexcept;
 
+    struct BlockRamps;
+
+    // Voicing (ReverbRackVoicing.cpp): the decay knob's bend, the records and their decay rows.
+    static float bentDecayAmount (float knob) noexcept;
+    static Settings preparedRecord();
+    static void writeVoicingTable (Settings& record) noexcept;
     void buildTarget (float decayAmount) noexcept;
+
+    // The steps of process, in signal order.
+    void countDownFaultHold (int numSamples) noexcept;
+    void requestPredelay (float smoothedMs, double sampleRate) noexcept;
+    float longestPredelaySamples() const noexcept;
+    void takeInput (const juce::dsp::AudioBlock<float>& block, const BlockRamps& ramps) noexcept;
+    void runPredelay (int numSamples) noexcept;
+    void requestShimmerBand (float bandLowHz, float bandHighHz, int numSamples) noexcept;
+    void updateWetFilters (float highPassFrequency, float lowPassFrequency, double sampleRate) noexcept;
+    void updateShimmerVoices (bool shimmerOn, float bandLowHz, float bandHighHz, BlockRamps& ramps) noexcept;
+    bool renderWet (float shimmerFeedLevel, float diffusionSendLevel, const BlockRamps& ramps) noexcept;
+    bool guardWet (const BlockRamps& ramps) noexcept;
+    void mixOut (const juce::dsp::AudioBlock<float>& block, const BlockRamps& ramps) const noexcept;
+
     void configureVoices (float bandLowHz, float bandHighHz) noexcept;
     void recoverFromFault (double sampleRate) noexcept;
     void clearCaches() noexcept;

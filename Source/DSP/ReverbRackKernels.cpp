@@ -257,9 +257,9 @@ void ReverbRack::renderTank (Tank& t, float* left, float* right, int numSamples)
                 t.lfoPhase2 -= 1.0f;
 
             const auto drift = t.drift;
-            const auto s1 = std::sin (twoPi * t.lfoPhase1);
-            const auto s2 = std::sin (0.65f * drift + twoPi * t.lfoPhase2);
-            const auto s3 = std::sin (twoPi * t.lfoPhase1 + 0.37f * s2 + 0.31f);
+            const auto s1 = sine (twoPi * t.lfoPhase1);
+            const auto s2 = sine (0.65f * drift + twoPi * t.lfoPhase2);
+            const auto s3 = sine (twoPi * t.lfoPhase1 + 0.37f * s2 + 0.31f);
 
             // 1. Input: summed, DC-blocked, scaled, written to the predelay and early lines.
             const auto inL = left[i];

@@ -1,5 +1,7 @@
 #include "ReverbRackShimmerVoice.h"
 
+#include "ReverbRackPrimitives.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -109,8 +111,8 @@ float ReverbRackShimmerVoice::process (float x) noexcept
     line.advance (0);
 
     // sin^2 windows: each head is silent where it jumps back across the window.
-    const auto sinA = std::sin (juce::MathConstants<float>::pi * phaseA);
-    const auto sinB = std::sin (juce::MathConstants<float>::pi * phaseB);
+    const auto sinA = reverbPrimitives::sine (juce::MathConstants<float>::pi * phaseA);
+    const auto sinB = reverbPrimitives::sine (juce::MathConstants<float>::pi * phaseB);
     const auto weightA = sinA * sinA;
     const auto weightB = sinB * sinB;
     const auto y = (weightA * a + weightB * b) / std::max (weightA + weightB, smallestWeightSum) * mix;
