@@ -49,6 +49,18 @@ public:
         }
     };
 
+    /** One allpass stage of a diffuser: its buffer holds length + 1 samples, so the sample after
+        the write position is the one written length samples ago. */
+    static float diffuserStage (std::vector<float>& stage, int32_t& position, float g, float x) noexcept
+    {
+        const auto w = position;
+        const auto next = w + 1 == (int32_t) stage.size() ? 0 : w + 1;
+        const auto y = stage[(size_t) next] - g * x;
+        stage[(size_t) w] = reverbPrimitives::sanitise (x + g * y);
+        position = next;
+        return y;
+    }
+
     /** Four allpass stages in series whose outputs are tapped and summed. */
     struct TapDiffuser
     {
@@ -75,20 +87,11 @@ public:
 
             for (int i = 0; i < numStages; ++i)
             {
-                auto& stage = stages[i];
-                const auto size = (int32_t) stage.size();
-
-                if (size == 0)
+                if (stages[i].empty())
                     continue;
 
-                const auto w = positions[i];
-                const auto next = w + 1 == size ? 0 : w + 1;
-                const auto g = coefficients[i];
-                const auto y = stage[(size_t) next] - g * x;
-                stage[(size_t) w] = reverbPrimitives::sanitise (x + g * y);
-                positions[i] = next;
-                x = y;
-                acc += tapGains[i] * y;
+                x = diffuserStage (stages[i], positions[i], coefficients[i], x);
+                acc += tapGains[i] * x;
             }
 
             return reverbPrimitives::sanitise (acc);
@@ -112,21 +115,8 @@ public:
         float process (float x) noexcept
         {
             for (int i = 0; i < numStages; ++i)
-            {
-                auto& stage = stages[i];
-                const auto size = (int32_t) stage.size();
-
-                if (size == 0)
-                    continue;
-
-                const auto w = positions[i];
-                const auto next = w + 1 == size ? 0 : w + 1;
-                const auto g = gains[i];
-                const auto y = stage[(size_t) next] - g * x;
-                stage[(size_t) w] = reverbPrimitives::sanitise (x + g * y);
-                positions[i] = next;
-                x = y;
-            }
+                if (! stages[i].empty())
+                    x = diffuserStage (stages[i], positions[i], gains[i], x);
 
             lowpassState = reverbPrimitives::flush (lowpassState + lowpassCoefficient * (x - lowpassState));
             return reverbPrimitives::sanitise (lowpassState);
