@@ -185,8 +185,16 @@ void VortaneAudioProcessor::requestChangeNotification() noexcept
         poller.pending.store (true);
 }
 
+void VortaneAudioProcessor::serviceCabinetRequests()
+{
+    ampEngineA.serviceIRRequests();
+    ampEngineB.serviceIRRequests();
+}
+
 void VortaneAudioProcessor::handleAsyncUpdate()
 {
+    serviceCabinetRequests();
+
     if (changePending.exchange (false))
         sendChangeMessage();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BlockParameters.h"
+#include "DSP/AmpEngine.h"
 #include "DSP/OutputStage.h"
 #include "DSP/PostCabEq.h"
 #include "DSP/SfxRack.h"
@@ -109,6 +110,18 @@ public:
 
     /** The user impulse response selected on a cabinet (2 = cabinet 2, else cabinet 1); 0 = factory. */
     int getCabUserIRIndex (int cabinet) const;
+
+    /** Plays a user impulse response (1-based bank index) in a cabinet of both engines. */
+    void selectCabUserIr (int cabinet, int userIndex);
+
+    /** Replaces the user bank as a whole; the cabinets' selections are the caller's to renew. */
+    void publishUserIRBank (AmpCore::UserIRBank::List&& irs);
+
+    /** Builds and hands over convolvers for pending cabinet requests. Message thread. */
+    void serviceCabinetRequests();
+
+    /** Why user impulse-response files named by the last restored state were left out. */
+    juce::StringArray getLastUserIRLoadMessages() const { return lastUserIRLoadMessages; }
 
     /** Asks the audio thread to recompute the post-cabinet EQ at its next block. Any thread. */
     void requestEqRebuild() noexcept { eqDirty.store (true); }
@@ -241,6 +254,7 @@ private:
     juce::String cleanSnapshotText;
     bool cleanSnapshotValid = false;
     juce::String cleanUserIrText;
+    juce::StringArray lastUserIRLoadMessages;
     std::mutex restoreLock; // one restore at a time: the host's and a preset load never interleave
     std::atomic<bool> presetModified { false };
     std::atomic<bool> stateLoadInProgress { false };
@@ -260,6 +274,7 @@ private:
     std::atomic<float> unmudActivityLevel { 0.0f };
 
     AmpCore::UserIRBank userIRBank;
+    AmpEngine ampEngineA, ampEngineB;
     SfxRack sfxRack;
     BlockParameters blockParameters;
 

@@ -40,6 +40,13 @@ void VortaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
     hostTempoReady = true;
 
     monoSpec = { sampleRate, (juce::uint32) preparedBlockSize, 1 };
+
+    for (auto* engine : { &ampEngineA, &ampEngineB })
+    {
+        engine->setUserIRBank (&userIRBank);
+        engine->prepare (monoSpec);
+    }
+
     stereoSpec = { sampleRate, (juce::uint32) preparedBlockSize, 2 };
     sfxRack.prepare (stereoSpec);
 
@@ -70,6 +77,8 @@ void VortaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
     tunerMuteFade.setCurrentAndTargetValue (tunerWanted && tunerMuted.load() ? 0.0f : 1.0f);
     tunerMuteFadeReady = true;
 
+    ampEngineA.updateParameters (blockParameters, sampleRate);
+    ampEngineB.updateParameters (blockParameters, sampleRate);
     updateRackAndUnmud();
     updateOutputGain();
 
@@ -78,6 +87,8 @@ void VortaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
     outputGainMono.reset();
 
     requestCabinets (blockParameters.cab1Index, blockParameters.cab2Index);
+    ampEngineA.loadInitialIRs (blockParameters.cab1Index, blockParameters.cab2Index);
+    ampEngineB.loadInitialIRs (blockParameters.cab1Index, blockParameters.cab2Index);
     poller.pending.store (true);
 
     {
@@ -133,6 +144,8 @@ void VortaneAudioProcessor::releaseResources()
         tunerFifo.reset();
     }
 
+    ampEngineA.reset();
+    ampEngineB.reset();
     sfxRack.reset();
     limiter.reset();
     preparedSampleRate = 0.0;
@@ -248,6 +261,8 @@ void VortaneAudioProcessor::processChunk (juce::AudioBuffer<float>& chunk, int h
         if (full)
         {
             refreshParameters (false);
+            ampEngineA.updateParameters (blockParameters, preparedSampleRate);
+            ampEngineB.updateParameters (blockParameters, preparedSampleRate);
             updateOutputGain();
         }
         else if (rackChanged)
@@ -311,6 +326,9 @@ void VortaneAudioProcessor::processChunk (juce::AudioBuffer<float>& chunk, int h
 
     meterChunk (outputMeterPeak, outputMeterLevel, chunk, n, 0.0f);
     processedSampleCount.fetch_add (juce::jmax (n, 0));
+
+    if (ampEngineA.hasPendingIRWork() || ampEngineB.hasPendingIRWork())
+        poller.pending.store (true);
 }
 
 void VortaneAudioProcessor::followHostTempo (int tempoSteps) noexcept
@@ -344,6 +362,13 @@ void VortaneAudioProcessor::followHostTempo (int tempoSteps) noexcept
 //==============================================================================
 void VortaneAudioProcessor::runDualMonoRoute (juce::AudioBuffer<float>& chunk, int n, bool rackActive) noexcept
 {
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        auto* data = chunk.getWritePointer (ch);
+        juce::dsp::AudioBlock<float> channel (&data, 1, (size_t) n);
+        (ch == 0 ? ampEngineA : ampEngineB).process (juce::dsp::ProcessContextReplacing<float> (channel), blockParameters);
+    }
+
     postCabEq.process (chunk, n, 2, readEqControls(), eqDirty);
 
     if (readSwitch (cached.unmudOn) || unmudA.isActive() || unmudB.isActive())
@@ -376,6 +401,12 @@ void VortaneAudioProcessor::runMonoRoute (juce::AudioBuffer<float>& chunk, int n
             monoWork.addFrom (0, 0, chunk, 1, 0, n);
 
         monoWork.applyGain (0, 0, n, 0.5f);
+    }
+
+    {
+        auto* data = monoWork.getWritePointer (0);
+        juce::dsp::AudioBlock<float> mono (&data, 1, (size_t) n);
+        ampEngineA.process (juce::dsp::ProcessContextReplacing<float> (mono), blockParameters);
     }
 
     postCabEq.process (monoWork, n, 1, readEqControls(), eqDirty);

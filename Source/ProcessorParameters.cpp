@@ -119,8 +119,10 @@ void VortaneAudioProcessor::parameterChanged (const juce::String& id, float)
     updatePresetModified (id);
 }
 
-void VortaneAudioProcessor::requestCabinets (int, int) noexcept
+void VortaneAudioProcessor::requestCabinets (int cab1Number, int cab2Number) noexcept
 {
+    ampEngineA.requestFactoryIRs (cab1Number, cab2Number);
+    ampEngineB.requestFactoryIRs (cab1Number, cab2Number);
 }
 
 //==============================================================================

@@ -3,6 +3,7 @@
 
 #include "PluginProcessor.h"
 #include "StateDocument.h"
+#include "UserIRFiles.h"
 
 namespace
 {
@@ -110,11 +111,48 @@ void VortaneAudioProcessor::setStateInformation (const void* data, int sizeInByt
 
     applyPresetParameters (parameters, tree);
 
+    // The user impulse responses are read before anything changes. A selection that cannot be
+    // resolved plays the factory cabinet but keeps the stored cabinet number for the next save.
+    const auto userIrState = readUserIRState (*root, { userIrStateTag, legacyUserIrStateTag });
+    auto loaded = UserIRFiles::loadFiles (userIrState.paths);
+    lastUserIRLoadMessages = loaded.rejected;
+
+    const auto resolve = [&] (bool usesUser, const juce::String& path, int storedIndex)
+    {
+        if (! userIrState.found || ! usesUser)
+            return 0;
+
+        if (const auto byPath = indexOfUserIrPath (loaded.paths, path); byPath > 0)
+            return byPath;
+
+        return path.trim().isEmpty() && storedIndex >= 1 && storedIndex <= loaded.paths.size() ? storedIndex : 0;
+    };
+
+    const int userSelection[] = { resolve (userIrState.cab1UseUser, userIrState.cab1UserPath, userIrState.cab1UserIndex),
+                                  resolve (userIrState.cab2UseUser, userIrState.cab2UserPath, userIrState.cab2UserIndex) };
+
     stateRestored = true;
     uiLastTab.store (root->hasAttribute ("uiLastTab") ? juce::jlimit (0, 3, root->getIntAttribute ("uiLastTab")) : 1);
 
     const bool wasLoading = stateLoadInProgress.exchange (true);
     parameters.replaceState (tree);
+    publishUserIRBank (std::move (loaded.irs));
+
+    for (const int cabinet : { 1, 2 })
+    {
+        if (const auto index = userSelection[cabinet - 1]; index > 0)
+        {
+            selectCabUserIr (cabinet, index);
+        }
+        else
+        {
+            ampEngineA.selectFactoryIR (cabinet);
+            ampEngineB.selectFactoryIR (cabinet);
+            poller.pending.store (true);
+            updateUserIrModified();
+        }
+    }
+
     stateLoadInProgress.store (wasLoading);
 
     if (root->hasAttribute ("tunerFastModeSession"))
@@ -307,7 +345,22 @@ juce::StringArray VortaneAudioProcessor::getUserIRNames() const
     return userIRBank.getNames();
 }
 
-int VortaneAudioProcessor::getCabUserIRIndex (int) const
+int VortaneAudioProcessor::getCabUserIRIndex (int cabinet) const
 {
-    return 0;
+    return ampEngineA.getCabUserIndex (cabinet == 2 ? 2 : 1);
+}
+
+void VortaneAudioProcessor::selectCabUserIr (int cabinet, int userIndex)
+{
+    const auto cab = cabinet == 2 ? 2 : 1;
+    ampEngineA.selectUserIR (cab, userIndex);
+    ampEngineB.selectUserIR (cab, userIndex);
+    poller.pending.store (true);
+    updateUserIrModified();
+}
+
+void VortaneAudioProcessor::publishUserIRBank (AmpCore::UserIRBank::List&& irs)
+{
+    userIRBank.publish (std::move (irs));
+    poller.pending.store (true);
 }

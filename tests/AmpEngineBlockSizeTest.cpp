@@ -21,7 +21,7 @@ std::vector<Setup> busySetups()
     for (const bool use7170 : { true, false })
     {
         setups.push_back ({ use7170 ? "7170 EL84 tight bright sag" : "777 6L6 tight bright sag",
-                            makeBusyParameters ({ use7170, ! use7170, true, true, true }) });
+                            withoutCabinets (makeBusyParameters ({ use7170, ! use7170, true, true, true })) });
     }
 
     return setups;
@@ -75,7 +75,7 @@ TEST (AmpEngineBlockSize, PresenceAndDepthRampsRunInPiecesOf64)
             return true;
         };
 
-        const auto params = makeParameters ({ use7170, true, false, false, false });
+        const auto params = withoutCabinets (makeParameters ({ use7170, true, false, false, false }));
         const auto whole = render (params, input, rate, 512, stepKnobs);
         const auto pieces = render (params, input, rate, 64, stepKnobs);
         EXPECT_EQ (largestDifference (whole, pieces), 0.0f) << (use7170 ? "7170" : "777");

@@ -29,7 +29,12 @@ constexpr size_t period = 256;
 
 std::vector<float> renderChange (const Change& change, float level, bool applyChange)
 {
+    // The cabinet switches need real cabinets; every other change is judged on the engine alone.
     auto params = makeParameters ({ change.use7170, true, false, false, false });
+
+    if (! juce::String (change.behaviour).startsWith ("cab"))
+        params = withoutCabinets (params);
+
     params.ampGain = 0.0f;
     change.before (params);
     const auto input = sine (rate, 0.8, rate / (double) period, level);

@@ -117,6 +117,7 @@ TEST (AmpEngineRender, ProcessAndParameterUpdatesAllocateNothing)
     AmpEngine engine;
     auto params = everythingOn (true);
     engine.prepare ({ rate, 512, 1 });
+    engine.loadInitialIRs (params.cab1Index, params.cab2Index);
     engine.updateParameters (params, rate);
     auto signal = pluck (rate, 2.0);
     std::size_t allocations = 0;

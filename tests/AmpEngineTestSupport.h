@@ -93,6 +93,14 @@ inline std::vector<float> sine (double sampleRate, double seconds, double hz, fl
     return x;
 }
 
+/** The engine alone: the convolution's block partitioning rounds differently per block size, and
+    the cabinet slots have their own tests for that. */
+inline BlockParameters withoutCabinets (BlockParameters params)
+{
+    params.cabBypass = true;
+    return params;
+}
+
 /** Called before each block with the index of its first sample; may change the snapshot, which is
     then handed to updateParameters as the processor does after a refresh. */
 using BlockHook = std::function<bool (size_t firstSample, BlockParameters&)>;
@@ -102,7 +110,21 @@ inline std::vector<float> render (AmpEngine& engine, BlockParameters params, std
                                   double sampleRate, size_t blockSize, const BlockHook& hook = {})
 {
     engine.prepare ({ sampleRate, (juce::uint32) blockSize, 1 });
+    engine.loadInitialIRs (params.cab1Index, params.cab2Index);
     engine.updateParameters (params, sampleRate);
+
+    // The cabinets fade in over 50 ms after their first load: play that out on silence first.
+    if (! params.cabBypass)
+    {
+        std::vector<float> silence ((size_t) (sampleRate * 0.1), 0.0f);
+
+        for (size_t start = 0; start < silence.size(); start += blockSize)
+        {
+            float* channels[] = { silence.data() + start };
+            juce::dsp::AudioBlock<float> block (channels, 1, std::min (blockSize, silence.size() - start));
+            engine.process (juce::dsp::ProcessContextReplacing<float> (block), params);
+        }
+    }
 
     for (size_t start = 0; start < signal.size(); start += blockSize)
     {

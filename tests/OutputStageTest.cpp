@@ -27,56 +27,59 @@ TEST (SanitiseBuffer, ZeroesRunawaysAndHoldsTheRest)
     }
 }
 
-class OutputStageTest : public ProcessorFixture
+/** Constant blocks straight through the output stage: the sanitiser, then the limiter. */
+struct OutputStageRun
 {
-protected:
-    juce::AudioBuffer<float> play (float level, int samples = 512)
+    SafeLimiter limiter;
+
+    OutputStageRun (bool enabled) { limiter.prepare (48000.0, 2, 512, enabled); }
+
+    juce::AudioBuffer<float> play (float level, bool enabled, int samples = 512)
     {
         juce::AudioBuffer<float> buffer (2, samples);
 
         for (int ch = 0; ch < 2; ++ch)
             juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), level, samples);
 
-        juce::MidiBuffer midi;
-        processor.processBlock (buffer, midi);
+        sanitiseBuffer (buffer, 2, samples);
+        limiter.process (buffer, 2, samples, enabled);
+        sanitiseBuffer (buffer, 2, samples);
         return buffer;
     }
 };
 
-TEST_F (OutputStageTest, LimiterHoldsTheOutputBelowItsThreshold)
+TEST (OutputStage, LimiterHoldsTheOutputBelowItsThreshold)
 {
-    set ("safeMode", 1.0f);
-    processor.prepareToPlay (48000.0, 512);
-
     for (const float level : { 1.0f, 10.0f })
     {
-        const auto out = play (level);
+        OutputStageRun run (true);
+        const auto out = run.play (level, true);
         EXPECT_FLOAT_EQ (out.getSample (0, 0), SafeLimiter::threshold) << level;
         EXPECT_FLOAT_EQ (out.getSample (1, 511), SafeLimiter::threshold) << level;
     }
 }
 
-TEST_F (OutputStageTest, WithoutTheLimiterOnlyTheSanitiserActs)
+TEST (OutputStage, WithoutTheLimiterOnlyTheSanitiserActs)
 {
-    processor.prepareToPlay (48000.0, 512);
-
     struct Row { float in; float out; };
     for (const auto& row : { Row { 2.0f, 2.0f }, Row { 5.0f, 4.0f }, Row { 40.0f, 0.0f } })
-        EXPECT_EQ (play (row.in).getSample (0, 100), row.out) << row.in;
+    {
+        OutputStageRun run (false);
+        EXPECT_EQ (run.play (row.in, false).getSample (0, 100), row.out) << row.in;
+    }
 }
 
-TEST_F (OutputStageTest, SwitchingTheLimiterOnCrossfadesIn23Milliseconds)
+TEST (OutputStage, SwitchingTheLimiterOnCrossfadesIn23Milliseconds)
 {
-    processor.prepareToPlay (48000.0, 256);
-    play (2.0f);
+    OutputStageRun run (false);
+    run.play (2.0f, false);
 
-    set ("safeMode", 1.0f);
     const auto fadeSamples = (int) std::floor (48000.0 * 0.023f);
     std::vector<float> out;
 
     for (int block = 0; block < 8; ++block)
     {
-        const auto buffer = play (2.0f, 256);
+        const auto buffer = run.play (2.0f, true, 256);
         out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 256);
     }
 
@@ -89,20 +92,75 @@ TEST_F (OutputStageTest, SwitchingTheLimiterOnCrossfadesIn23Milliseconds)
         ASSERT_LT (std::abs (out[i] - out[i - 1]), 0.01f) << i;
 }
 
+class OutputStageTest : public ProcessorFixture
+{
+protected:
+    /** A loud, busy input: seeded noise. */
+    juce::AudioBuffer<float> play (int samples = 512)
+    {
+        juce::AudioBuffer<float> buffer (2, samples);
+        juce::Random random (samples);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < samples; ++i)
+                buffer.setSample (ch, i, random.nextFloat() - 0.5f);
+
+        juce::MidiBuffer midi;
+        processor.processBlock (buffer, midi);
+        return buffer;
+    }
+};
+
+TEST_F (OutputStageTest, WithTheLimiterTheProcessorNeverReachesFullScale)
+{
+    set ("safeMode", 1.0f);
+    set ("inputGain", 30.0f);
+    set ("outputGain", 30.0f);
+    processor.prepareToPlay (48000.0, 512);
+
+    for (int block = 0; block < 50; ++block)
+        EXPECT_LE (play().getMagnitude (0, 512), SafeLimiter::ceiling);
+}
+
 TEST_F (OutputStageTest, TunerMuteSilencesWithin30MillisecondsOnlyWhileTheTunerRuns)
 {
     processor.prepareToPlay (48000.0, 480);
     processor.setTunerMuted (true);
-    EXPECT_EQ (play (0.5f, 480).getSample (0, 479), 0.5f) << "no effect while the tuner is closed";
+
+    for (int block = 0; block < 10; ++block)
+        play (480);
+
+    EXPECT_GT (play (480).getMagnitude (0, 480), 0.0f) << "no effect while the tuner is closed";
 
     processor.startTuner();
-    play (0.5f, 1440); // 30 ms
-    const auto muted = play (0.5f, 960);
-    EXPECT_EQ (muted.getMagnitude (0, 960), 0.0f);
+    play (1440); // 30 ms
+    EXPECT_EQ (play (960).getMagnitude (0, 960), 0.0f);
 
     processor.stopTuner();
-    play (0.5f, 1440);
-    EXPECT_EQ (play (0.5f, 480).getSample (1, 0), 0.5f);
+    play (1440);
+    EXPECT_GT (play (480).getMagnitude (0, 480), 0.0f);
+}
+
+TEST_F (OutputStageTest, IdleMetersDecayAfterTwoQuietTicks)
+{
+    set ("inputGain", 12.0f);
+    processor.prepareToPlay (48000.0, 512);
+
+    for (int block = 0; block < 20; ++block)
+        play();
+
+    const auto level = processor.getOutputMeterLevel();
+    ASSERT_GT (level, 0.5f);
+
+    processor.tickIdleMeters(); // audio ran since the last look
+    processor.tickIdleMeters(); // first idle tick: nothing yet
+    EXPECT_EQ (processor.getOutputMeterLevel(), level);
+
+    for (int tick = 0; tick < 200; ++tick)
+        processor.tickIdleMeters();
+
+    EXPECT_EQ (processor.getOutputMeterLevel(), 0.0f);
+    EXPECT_EQ (processor.getInputMeterLevel(), 0.0f);
 }
 
 TEST (Meters, PositionsSpanMinusSixtyToZeroDecibels)
@@ -135,24 +193,6 @@ TEST (Meters, HeldPeakReleasesWithA100MillisecondTimeConstant)
     held = 1.0f;
     VortaneAudioProcessor::computeMeterLevel (held, position, silent, 0.0, 4800, 0.0f);
     EXPECT_EQ (held, 1.0f) << "no sample rate freezes the meter";
-}
-
-TEST_F (OutputStageTest, IdleMetersDecayAfterTwoQuietTicks)
-{
-    processor.prepareToPlay (48000.0, 512);
-    play (0.9f);
-    const auto level = processor.getOutputMeterLevel();
-    ASSERT_GT (level, 0.95f);
-
-    processor.tickIdleMeters(); // audio ran since the last look
-    processor.tickIdleMeters(); // first idle tick: nothing yet
-    EXPECT_EQ (processor.getOutputMeterLevel(), level);
-
-    for (int tick = 0; tick < 200; ++tick)
-        processor.tickIdleMeters();
-
-    EXPECT_EQ (processor.getOutputMeterLevel(), 0.0f);
-    EXPECT_EQ (processor.getInputMeterLevel(), 0.0f);
 }
 
 using TunerControlTest = ProcessorFixture;

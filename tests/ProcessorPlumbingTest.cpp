@@ -256,25 +256,51 @@ TEST_F (PlumbingTest, LongHostBlocksAreChunkedAndConsumeTheirFlagsOnce)
     processor.setPlayHead (nullptr);
 }
 
-TEST_F (PlumbingTest, AnyHostBlockSizePassesThroughUnchanged)
+// The chain's output does not depend on how the host cuts its blocks, also for blocks larger than
+// prepared (up to the convolution's rounding), and a mono input reaches both outputs identically.
+TEST_F (PlumbingTest, AnyHostBlockSizeGivesTheSameOutput)
 {
     juce::AudioProcessor::BusesLayout monoToStereo;
     monoToStereo.inputBuses.add (juce::AudioChannelSet::mono());
     monoToStereo.outputBuses.add (juce::AudioChannelSet::stereo());
-    ASSERT_TRUE (processor.setBusesLayout (monoToStereo));
-    prepare (44100.0, 128);
 
-    for (const int size : { 1, 13, 64, 127, 128, 129, 813, 4096 })
+    const auto input = noise (1, 8192, 3);
+
+    const auto render = [&] (int blockSize)
     {
-        auto buffer = noise (2, size, (unsigned) size);
-        const auto input = buffer;
-        process (buffer);
+        VortaneAudioProcessor p;
+        EXPECT_TRUE (p.setBusesLayout (monoToStereo));
+        p.prepareToPlay (44100.0, 128);
+        juce::AudioBuffer<float> out (2, input.getNumSamples());
+        out.clear();
+        out.copyFrom (0, 0, input, 0, 0, input.getNumSamples());
+        juce::MidiBuffer midi;
 
-        for (int i = 0; i < size; ++i)
+        for (int start = 0; start < out.getNumSamples(); start += blockSize)
         {
-            ASSERT_EQ (buffer.getSample (0, i), input.getSample (0, i)) << "block " << size << " sample " << i;
-            ASSERT_EQ (buffer.getSample (1, i), buffer.getSample (0, i)) << "block " << size << " sample " << i;
+            juce::AudioBuffer<float> block (out.getArrayOfWritePointers(), 2, start,
+                                            juce::jmin (blockSize, out.getNumSamples() - start));
+            p.processBlock (block, midi);
         }
+
+        return out;
+    };
+
+    const auto reference = render (128);
+    ASSERT_GT (reference.getMagnitude (0, 0, reference.getNumSamples()), 0.001f);
+
+    for (const int size : { 1, 13, 64, 127, 129, 813, 4096 })
+    {
+        const auto out = render (size);
+        float largest = 0.0f;
+
+        for (int i = 0; i < out.getNumSamples(); ++i)
+        {
+            ASSERT_EQ (out.getSample (1, i), out.getSample (0, i)) << "block " << size << " sample " << i;
+            largest = juce::jmax (largest, std::abs (out.getSample (0, i) - reference.getSample (0, i)));
+        }
+
+        EXPECT_LT (largest, 1.0e-3f) << "block " << size;
     }
 }
 
@@ -284,25 +310,46 @@ TEST_F (PlumbingTest, DualMonoKeepsChannelsApartAndStereoSumsThem)
 
     auto buffer = noise (2, 256, 7);
     buffer.clear (1, 0, 256);
-    const auto input = buffer;
-    process (buffer);
 
-    for (int i = 0; i < 256; ++i)
+    for (int block = 0; block < 8; ++block)
     {
-        ASSERT_EQ (buffer.getSample (0, i), input.getSample (0, i));
-        ASSERT_EQ (buffer.getSample (1, i), 0.0f);
+        auto copy = buffer;
+        process (copy);
+        EXPECT_GT (copy.getMagnitude (0, 0, 256), 0.0f);
+        EXPECT_LT (copy.getMagnitude (1, 0, 256), 1.0e-6f) << "a silent right input stays silent";
     }
 
+    // "Stereo" runs the average of both inputs once, as a mono input of that average would.
     set ("monoStereoMode", 1.0f);
-    auto summed = noise (2, 256, 9);
-    const auto before = summed;
-    process (summed);
+    VortaneAudioProcessor mono;
+    juce::AudioProcessor::BusesLayout monoToStereo;
+    monoToStereo.inputBuses.add (juce::AudioChannelSet::mono());
+    monoToStereo.outputBuses.add (juce::AudioChannelSet::stereo());
+    ASSERT_TRUE (mono.setBusesLayout (monoToStereo));
 
-    for (int i = 0; i < 256; ++i)
+    VortaneAudioProcessor stereo;
+    stereo.getValueTreeState().getParameter ("monoStereoMode")->setValueNotifyingHost (1.0f);
+    stereo.prepareToPlay (48000.0, 256);
+    mono.prepareToPlay (48000.0, 256);
+
+    juce::MidiBuffer midi;
+
+    for (int block = 0; block < 8; ++block)
     {
-        const auto average = (before.getSample (0, i) + before.getSample (1, i)) * 0.5f;
-        ASSERT_FLOAT_EQ (summed.getSample (0, i), average);
-        ASSERT_FLOAT_EQ (summed.getSample (1, i), average);
+        auto summed = noise (2, 256, 9 + (unsigned) block);
+        juce::AudioBuffer<float> average (2, 256);
+        average.clear();
+        average.addFrom (0, 0, summed, 0, 0, 256, 0.5f);
+        average.addFrom (0, 0, summed, 1, 0, 256, 0.5f);
+
+        stereo.processBlock (summed, midi);
+        mono.processBlock (average, midi);
+
+        for (int i = 0; i < 256; ++i)
+        {
+            ASSERT_EQ (summed.getSample (0, i), summed.getSample (1, i));
+            ASSERT_NEAR (summed.getSample (0, i), average.getSample (0, i), 1.0e-6f);
+        }
     }
 }
 

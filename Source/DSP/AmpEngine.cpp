@@ -17,7 +17,7 @@ void AmpEngine::loadInitialIRs (int cab1Number, int cab2Number) noexcept
     cabinets.getSlot (2).loadInitial (cab2Number);
 }
 
-int AmpEngine::getCabUserIndex (int cabinet) noexcept
+int AmpEngine::getCabUserIndex (int cabinet) const noexcept
 {
     return cabinets.getSlot (cabinet).getUserIndex();
 }
@@ -35,6 +35,12 @@ void AmpEngine::selectUserIR (int cabinet, int userIndex) noexcept
 bool AmpEngine::hasPendingIRWork() noexcept
 {
     return cabinets.getSlot (1).hasPendingWork() || cabinets.getSlot (2).hasPendingWork();
+}
+
+void AmpEngine::setUserIRBank (const AmpCore::UserIRBank* bank) noexcept
+{
+    cabinets.getSlot (1).setUserIRBank (bank);
+    cabinets.getSlot (2).setUserIRBank (bank);
 }
 
 void AmpEngine::serviceIRRequests() noexcept

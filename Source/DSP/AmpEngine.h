@@ -39,11 +39,14 @@ public:
     void loadInitialIRs (int cab1Number, int cab2Number) noexcept;
 
     /** The cabinet's user impulse-response index (0 = factory); cabinet 2 for 2, else cabinet 1. */
-    int getCabUserIndex (int cabinet) noexcept;
+    int getCabUserIndex (int cabinet) const noexcept;
     void selectFactoryIR (int cabinet) noexcept;
     void selectUserIR (int cabinet, int userIndex) noexcept;
     bool hasPendingIRWork() noexcept;
     void serviceIRRequests() noexcept;
+
+    /** The user bank both cabinet slots pick user impulse responses from. */
+    void setUserIRBank (const AmpCore::UserIRBank* bank) noexcept;
 
     /** Prepares for the spec's sample rate and up to its maximum block; one channel. */
     void prepare (const juce::dsp::ProcessSpec& spec);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "../BlockParameters.h"
-#include "CabinetStandIn.h"
+#include "CabIrSlot.h"
 #include "ControlFrame.h"
 #include "DspHelpers.h"
 #include "FilterDesign.h"
@@ -17,10 +17,11 @@ class CabinetStage
 {
 public:
     /** The impulse-response slot type of both paths. */
-    using Slot = CabinetStandIn;
+    using Slot = CabIrSlot;
 
     /** The slot of cabinet 2 for the number 2, of cabinet 1 for any other number. */
     Slot& getSlot (int cabinet) noexcept { return cabinet == 2 ? cab2.slot : cab1.slot; }
+    const Slot& getSlot (int cabinet) const noexcept { return cabinet == 2 ? cab2.slot : cab1.slot; }
 
     /** Parameter update: level targets from cab1Vol and cab2Vol (silence at -100 dB or below). */
     void updateLevels (const BlockParameters& params) noexcept;
