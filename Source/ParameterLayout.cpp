@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 
 #include "DSP/FactoryCabCatalogue.h"
+#include "GateThresholdForm.h"
 #include "ParameterForms.h"
 #include "ParameterIds.h"
 
@@ -110,7 +111,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout VortaneAudioProcessor::creat
     layout.add (makeGroup ("general", "General",
         makeFloat (id::inputGain, "Input", decibels (-30.0f, 30.0f, 0.01f), 0.0f, decibelForm),
         makeFloat (id::outputGain, "Output", decibels (-30.0f, 30.0f, 0.1f), 0.0f, decibelForm),
-        makeFloat (id::gateThreshold, "Gate", decibels (-100.0f, 0.0f, 0.1f), 0.0f, gateForm, 1),
+        makeFloat (id::gateThreshold, "Gate", decibels (-100.0f, 0.0f, 0.1f), 0.0f, GateThresholdForm::form, 1),
         makeBool (id::tabBypassPedals, "Pedals Bypass", false),
         makeBool (id::tabBypassAmp, "Amps Bypass", false),
         makeBool (id::tabBypassCab, "Cabs Bypass", false),

@@ -11,8 +11,9 @@ TEST_F (FormsTest, ValuesShowTheirUnits)
     struct Row { const char* id; float value; const char* text; };
     const Row rows[] = {
         { "inputGain", 0.0f, "0.00 dB" },          { "inputGain", -3.0f, "-3.00 dB" },
-        { "gateThreshold", 0.0f, "OFF" },          { "gateThreshold", -0.1f, "-0.1 dB" },
-        { "gateThreshold", -100.0f, "-100.0 dB" }, { "kleanBass", 5.0f, "50 %" },
+        { "gateThreshold", 0.0f, "OFF" },          { "gateThreshold", -0.1f, "-99.9 dB" },
+        { "gateThreshold", -100.0f, "0.0 dB" },    { "gateThreshold", -60.0f, "-40.0 dB" },
+        { "kleanBass", 5.0f, "50 %" },
         { "kleanBass", 0.0f, "0 %" },              { "kleanBass", 10.0f, "100 %" },
         { "kleanBass", 1.25f, "12 %" },            { "delayRackMix", 0.25f, "25 %" },
         { "vorAmount", 0.125f, "12 %" },           { "vorAmount", 0.375f, "38 %" },
@@ -46,7 +47,8 @@ TEST_F (FormsTest, TypedTextReadsAsDocumented)
         { "inputGain", "-3 dB", -3.0f },           { "inputGain", "-3db", -3.0f },
         { "inputGain", "-3", -3.0f },              { "inputGain", "  -3.00 dB  ", -3.0f },
         { "gateThreshold", "OFF", 0.0f },          { "gateThreshold", "off", 0.0f },
-        { "gateThreshold", "  Off ", 0.0f },       { "gateThreshold", "-40 dB", -40.0f },
+        { "gateThreshold", "  Off ", 0.0f },       { "gateThreshold", "-40 dB", -60.0f },
+        { "gateThreshold", "-40 dBFS", -60.0f },   { "gateThreshold", "0", -100.0f },
         { "gateThreshold", "loud", 0.0f },         { "kleanBass", "50 %", 5.0f },
         { "kleanBass", "50", 5.0f },               { "kleanBass", "7", 7.0f },
         { "kleanBass", "10", 10.0f },              { "kleanBass", "7.5 %", 0.75f },
