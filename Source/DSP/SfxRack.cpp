@@ -149,7 +149,7 @@ void SfxRack::updateParameters (const BlockParameters& p, const juce::dsp::Proce
     chorus.setPosition (p.chorusRackPrePost);
 
     reverb.setMixTarget (std::clamp (p.reverbRackMix, 0.0f, 1.0f));
-    reverb.setEnableTarget (p.reverbRackOn ? 1.0f : 0.0f);
+    reverb.setEnabled (p.reverbRackOn);
 
     if (p.reverbRackOn)
     {

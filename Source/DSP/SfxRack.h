@@ -3,7 +3,7 @@
 #include "ChorusRack.h"
 #include "DelayRack.h"
 #include "RackRamp.h"
-#include "ReverbSlot.h"
+#include "ReverbRack.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -24,7 +24,7 @@ class SfxRack
 public:
     /** The reverb's place in the chain. Until the reverb module is built it holds a pass-through
         that never runs; the module replaces it here with the same member functions. */
-    using Reverb = ReverbSlot;
+    using Reverb = ReverbRack;
 
     /** Length of each delay division choice ("1/1" .. "1/32") in quarter-note beats. */
     static constexpr int numDivisions = 14;
