@@ -48,7 +48,7 @@ public:
     /** The user bank both cabinet slots pick user impulse responses from. */
     void setUserIRBank (const AmpCore::UserIRBank* bank) noexcept;
 
-    /** Prepares for the spec's sample rate and up to its maximum block; one channel. */
+    /** Prepares for the ProcessSpec's sample rate and up to its maximum block; one channel. */
     void prepare (const juce::dsp::ProcessSpec& spec);
 
     /** Clears all state; the next block starts settled on the snapshot it is given. */

@@ -1,4 +1,5 @@
 #include "ReverbRack.h"
+#include "RackRamp.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,33 +49,8 @@ constexpr float voiceCrossFeed = 0.08f;
 constexpr float shimmerFeedScale = 0.6f;
 constexpr float diffusionSendScale = 0.74f;
 
-/** First and last value of a smoother over one block; the samples in between are interpolated. */
-struct BlockRamp
-{
-    float first = 0.0f;
-    float last = 0.0f;
-
-    float at (float t) const noexcept { return first + (last - first) * t; }
-    float average() const noexcept { return 0.5f * (first + last); }
-};
-
-BlockRamp takeBlockRamp (ReverbRack::Smoother& smoother, int n) noexcept
-{
-    BlockRamp ramp;
-    ramp.first = smoother.getNextValue();
-
-    if (n > 1)
-    {
-        smoother.skip (n - 2);
-        ramp.last = smoother.getNextValue();
-    }
-    else
-    {
-        ramp.last = ramp.first;
-    }
-
-    return ramp;
-}
+using rackRamp::BlockRamp;
+using rackRamp::takeBlockRamp;
 
 void prepareSmoother (ReverbRack::Smoother& smoother, double sampleRate, float seconds, float value) noexcept
 {
