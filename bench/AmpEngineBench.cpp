@@ -79,6 +79,7 @@ struct Rig
     explicit Rig (const BlockParameters& p = benchParameters()) : params (p)
     {
         engine.prepare ({ sampleRate, (juce::uint32) blockSize, 1 });
+        engine.loadInitialIRs (params.cab1Index, params.cab2Index); // the real factory cabinets convolve
         engine.updateParameters (params, sampleRate);
     }
 
