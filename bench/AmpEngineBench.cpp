@@ -95,22 +95,27 @@ struct Rig
 void renderTenSeconds (benchmark::State& state, const BlockParameters& params)
 {
     Rig rig (params);
+    double processingNs = 0.0;
 
     for (auto _ : state)
     {
+        state.PauseTiming();
         rig.work = rig.input;
+        state.ResumeTiming();
+
+        const auto t0 = std::chrono::steady_clock::now();
 
         for (size_t start = 0; start < rig.work.size(); start += blockSize)
             rig.processBlock (start);
 
+        processingNs += std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - t0).count();
         benchmark::DoNotOptimize (rig.work.data());
         benchmark::ClobberMemory();
     }
 
-    const auto samples = (double) rig.input.size();
-    using C = benchmark::Counter;
-    state.counters["ns_per_sample"] = C (samples * 1.0e-9, C::kIsIterationInvariantRate | C::kInvert);
-    state.counters["core_percent_at_48k"] = C (renderSeconds / 100.0, C::kIsIterationInvariantRate | C::kInvert);
+    const auto nsPerSample = processingNs / ((double) state.iterations() * (double) rig.input.size());
+    state.counters["ns_per_sample"] = nsPerSample;
+    state.counters["core_percent_at_48k"] = nsPerSample * sampleRate * 1.0e-9 * 100.0;
 }
 
 void BM_AmpEngine7170PedalsBothCabinets (benchmark::State& state)

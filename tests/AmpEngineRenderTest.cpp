@@ -52,6 +52,17 @@ BlockParameters everythingOn (bool use7170)
     return makeBusyParameters ({ use7170, false, true, true, true });
 }
 
+TEST (AmpEngineRender, AnUnpreparedEngineOutputsSilence)
+{
+    AmpEngine engine;
+    std::vector<float> x (300, 0.5f);
+    float* channels[] = { x.data() };
+    juce::dsp::AudioBlock<float> block (channels, 1, x.size());
+    engine.updateParameters (everythingOn (true), 48000.0);
+    engine.process (juce::dsp::ProcessContextReplacing<float> (block), everythingOn (true));
+    EXPECT_EQ (peak (x), 0.0f);
+}
+
 TEST (AmpEngineRender, SilenceStaysExactlySilent)
 {
     for (const bool use7170 : { true, false })

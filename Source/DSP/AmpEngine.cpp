@@ -74,6 +74,7 @@ void AmpEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
 
     fixedCoefficientsDirty = false;
     frameOffset = 0;
+    prepared = true;
     invalidateCoefficientCaches();
 }
 
@@ -163,6 +164,13 @@ void AmpEngine::process (const juce::dsp::ProcessContextReplacing<float>& contex
     const juce::ScopedNoDenormals noDenormals;
     auto block = context.getOutputBlock().getSingleChannelBlock (0);
     const auto n = block.getNumSamples();
+
+    // Before prepare nothing is sized yet.
+    if (! prepared)
+    {
+        block.clear();
+        return;
+    }
 
     for (size_t done = 0; done < n;)
     {

@@ -58,7 +58,8 @@ public:
         cabinet levels. */
     void updateParameters (const BlockParameters& params, double newSampleRate) noexcept;
 
-    /** Processes channel 0 of the context's block in place. Any block length is accepted. */
+    /** Processes channel 0 of the context's block in place. Any block length is accepted; before
+        prepare the block comes out silent. */
     void process (const juce::dsp::ProcessContextReplacing<float>& context, const BlockParameters& params) noexcept;
 
 private:
@@ -89,5 +90,6 @@ private:
     juce::dsp::ProcessSpec spec {};
     double sampleRate = 0.0;
     bool fixedCoefficientsDirty = false;
+    bool prepared = false;
     size_t frameOffset = 0;
 };
