@@ -156,6 +156,8 @@ public:
     const BlockParameters& getBlockParameters() const noexcept { return blockParameters; }
 
     static constexpr int maxTrackedParameters = 128;
+    static constexpr float tunerReferenceMinHz = 390.0f;
+    static constexpr float tunerReferenceMaxHz = 470.0f;
     static constexpr int forcedRefreshBlocks = 16;
 
 private:
@@ -214,6 +216,7 @@ private:
     };
 
     void initialiseModifiedTracking();
+    void captureCleanParameterValues() noexcept;
     void cacheParameterPointers();
 
     void refreshParameters (bool updateEqNow);

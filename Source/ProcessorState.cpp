@@ -216,6 +216,15 @@ void VortaneAudioProcessor::applyPresetTree (const juce::ValueTree& presetTree, 
     poller.pending.store (true);
 }
 
+void VortaneAudioProcessor::captureCleanParameterValues() noexcept
+{
+    for (int i = 0; i < trackedParameterCount; ++i)
+    {
+        const auto* p = trackedParameters[(size_t) i];
+        cleanParameterValues[(size_t) i].store (p != nullptr ? juce::jlimit (0.0f, 1.0f, p->getValue()) : 0.0f);
+    }
+}
+
 bool VortaneAudioProcessor::applyParamElements (const juce::String& snapshotText)
 {
     const auto root = juce::parseXML (snapshotText.trim());
@@ -223,11 +232,7 @@ bool VortaneAudioProcessor::applyParamElements (const juce::String& snapshotText
     if (root == nullptr || ! root->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
         return false;
 
-    for (int i = 0; i < trackedParameterCount; ++i)
-    {
-        const auto* p = trackedParameters[(size_t) i];
-        cleanParameterValues[(size_t) i].store (p != nullptr ? juce::jlimit (0.0f, 1.0f, p->getValue()) : 0.0f);
-    }
+    captureCleanParameterValues();
 
     for (auto* child : root->getChildWithTagNameIterator ("PARAM"))
     {
@@ -293,11 +298,7 @@ void VortaneAudioProcessor::markPresetClean (const juce::String& presetId)
         cleanSnapshotValid = snapshot.isNotEmpty();
     }
 
-    for (int i = 0; i < trackedParameterCount; ++i)
-    {
-        const auto* p = trackedParameters[(size_t) i];
-        cleanParameterValues[(size_t) i].store (p != nullptr ? juce::jlimit (0.0f, 1.0f, p->getValue()) : 0.0f);
-    }
+    captureCleanParameterValues();
 
     const auto userIrText = getUserIRStateText();
 

@@ -3,12 +3,6 @@
 
 #include "PluginProcessor.h"
 
-namespace
-{
-constexpr float tunerReferenceMinHz = 390.0f;
-constexpr float tunerReferenceMaxHz = 470.0f;
-} // namespace
-
 void VortaneAudioProcessor::startTuner()
 {
     const juce::ScopedLock lock (tunerLock);
