@@ -452,14 +452,13 @@ TEST (CabIrSlot, AudioThreadNeverAllocatesAcrossSwaps)
     EXPECT_EQ (cabPlayedBy (slot), requested);
 }
 
-// JUCE starts a loader thread for every convolver that is not given a queue; the slots share one.
-TEST (CabIrSlot, AllSlotsShareOneConvolverThread)
+// Convolvers are built on the message thread that services the slot: no slot starts a thread.
+TEST (CabIrSlot, SlotsStartNoThreads)
 {
-    LoadedSlot first (1); // the shared queue's thread runs from here on
     const auto before = countThreadsOfThisProcess();
     std::vector<std::unique_ptr<LoadedSlot>> more;
 
-    for (int cab = 2; cab <= 5; ++cab)
+    for (int cab = 1; cab <= 5; ++cab)
         more.push_back (std::make_unique<LoadedSlot> (cab));
 
     more[0]->slot.requestFactoryIndex (9);

@@ -256,8 +256,8 @@ TEST_F (PlumbingTest, LongHostBlocksAreChunkedAndConsumeTheirFlagsOnce)
     processor.setPlayHead (nullptr);
 }
 
-// The chain's output does not depend on how the host cuts its blocks, also for blocks larger than
-// prepared (up to the convolution's rounding), and a mono input reaches both outputs identically.
+// The chain's output does not depend on how the host cuts its blocks, to the bit, also for blocks
+// larger than prepared, and a mono input reaches both outputs identically.
 TEST_F (PlumbingTest, AnyHostBlockSizeGivesTheSameOutput)
 {
     juce::AudioProcessor::BusesLayout monoToStereo;
@@ -300,7 +300,7 @@ TEST_F (PlumbingTest, AnyHostBlockSizeGivesTheSameOutput)
             largest = juce::jmax (largest, std::abs (out.getSample (0, i) - reference.getSample (0, i)));
         }
 
-        EXPECT_LT (largest, 1.0e-3f) << "block " << size;
+        EXPECT_EQ (largest, 0.0f) << "block " << size;
     }
 }
 

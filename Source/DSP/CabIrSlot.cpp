@@ -1,5 +1,6 @@
 #include "CabIrSlot.h"
 
+#include "CabImpulseResponse.h"
 #include "FactoryCabCatalogue.h"
 
 #include <algorithm>
@@ -34,33 +35,6 @@ int computeCrossfadeLength (double sampleRate) noexcept
 } // namespace
 
 //==============================================================================
-struct CabIrSlot::SharedConvolverQueue
-{
-    // One background thread for every convolver of the process; JUCE would start one per convolver.
-    juce::dsp::ConvolutionMessageQueue queue;
-    // The queue has a single-producer side, and loading or resetting a convolver pushes onto it, so
-    // every slot does both under this lock (the audio thread never pushes: see buildConvolver).
-    std::mutex pushLock;
-};
-
-std::shared_ptr<CabIrSlot::SharedConvolverQueue> CabIrSlot::acquireConvolverQueue()
-{
-    static std::mutex mutex;
-    static std::weak_ptr<SharedConvolverQueue> current;
-
-    const std::lock_guard<std::mutex> lock (mutex);
-    auto queue = current.lock();
-
-    if (queue == nullptr)
-    {
-        queue = std::make_shared<SharedConvolverQueue>();
-        current = queue;
-    }
-
-    return queue;
-}
-
-//==============================================================================
 bool CabIrSlot::Request::selectsSameAs (const Request& other) const noexcept
 {
     if (isUser != other.isUser)
@@ -69,9 +43,7 @@ bool CabIrSlot::Request::selectsSameAs (const Request& other) const noexcept
     return isUser ? userIndex == other.userIndex : factoryIndex == other.factoryIndex;
 }
 
-CabIrSlot::CabIrSlot() : convolverQueue (acquireConvolverQueue())
-{
-}
+CabIrSlot::CabIrSlot() = default;
 
 CabIrSlot::~CabIrSlot()
 {
@@ -188,17 +160,8 @@ void CabIrSlot::prepare (const juce::dsp::ProcessSpec& newSpec)
         return;
     }
 
-    auto first = makeConvolver();
-    auto second = makeConvolver();
-
-    {
-        const std::lock_guard<std::mutex> pushLock (convolverQueue->pushLock);
-        first->prepare (spec);
-        second->prepare (spec);
-    }
-
-    delete convolvers[0].exchange (first.release(), std::memory_order_acq_rel);
-    delete convolvers[1].exchange (second.release(), std::memory_order_acq_rel);
+    delete convolvers[0].exchange (new CabConvolver(), std::memory_order_acq_rel);
+    delete convolvers[1].exchange (new CabConvolver(), std::memory_order_acq_rel);
 
     const auto maxBlock = (int) spec.maximumBlockSize;
     wetScratch.setSize (1, maxBlock);
@@ -228,13 +191,9 @@ void CabIrSlot::resetLocked()
     deletePublished();
     freeRetired();
 
-    {
-        const std::lock_guard<std::mutex> pushLock (convolverQueue->pushLock);
-
-        for (auto& position : convolvers)
-            if (auto* convolver = position.load (std::memory_order_acquire))
-                convolver->reset();
-    }
+    for (auto& position : convolvers)
+        if (auto* convolver = position.load (std::memory_order_acquire))
+            convolver->reset();
 
     hasIR.store (false, std::memory_order_release);
     activeIsFirst = true;
@@ -343,32 +302,16 @@ void CabIrSlot::serviceRequests()
 }
 
 //==============================================================================
-std::unique_ptr<juce::dsp::Convolution> CabIrSlot::makeConvolver() const
+std::unique_ptr<CabIrSlot::LoadedIR> CabIrSlot::buildConvolver (const float* samples, int numSamples, double sampleRate)
 {
-    return std::make_unique<juce::dsp::Convolution> (convolverQueue->queue);
-}
+    const auto taps = CabImpulseResponse::prepare (samples, numSamples, sampleRate, spec.sampleRate);
 
-// The convolver is complete when this returns: prepare runs the load queued just before on this
-// thread and installs the engine. Nothing is left pending in it, so on the audio thread it never
-// pushes onto the shared queue nor swaps engines behind the slot's back.
-template <typename LoadImpulseResponse>
-std::unique_ptr<CabIrSlot::LoadedIR> CabIrSlot::buildConvolver (LoadImpulseResponse&& load)
-{
-    auto convolver = makeConvolver();
-
-    {
-        const std::lock_guard<std::mutex> pushLock (convolverQueue->pushLock);
-        load (*convolver);
-        convolver->prepare (spec);
-
-        if (convolver->getCurrentIRSize() <= 1)
-            return {};
-
-        prime (*convolver);
-    }
+    if (taps.size() <= 1)
+        return {};
 
     auto box = std::make_unique<LoadedIR>();
-    box->convolver = std::move (convolver);
+    box->convolver = std::make_unique<CabConvolver> (taps.data(), (int32_t) taps.size());
+    prime (*box->convolver);
     return box;
 }
 
@@ -385,16 +328,12 @@ std::unique_ptr<CabIrSlot::LoadedIR> CabIrSlot::buildFactory (int number)
         return {};
 
     const auto& entry = catalogue[(size_t) (juce::jlimit (1, (int) catalogue.size(), number) - 1)];
+    const auto decoded = CabImpulseResponse::decode (entry.data, entry.size);
 
-    if (entry.data == nullptr || entry.size == 0)
+    if (decoded.samples.getNumSamples() == 0)
         return {};
 
-    return buildConvolver ([&entry] (juce::dsp::Convolution& convolver)
-    {
-        convolver.loadImpulseResponse (entry.data, entry.size, juce::dsp::Convolution::Stereo::no,
-                                       juce::dsp::Convolution::Trim::yes, 0,
-                                       juce::dsp::Convolution::Normalise::yes);
-    });
+    return buildConvolver (decoded.samples.getReadPointer (0), decoded.samples.getNumSamples(), decoded.sampleRate);
 }
 
 std::unique_ptr<CabIrSlot::LoadedIR> CabIrSlot::buildUser (int n)
@@ -417,30 +356,21 @@ std::unique_ptr<CabIrSlot::LoadedIR> CabIrSlot::buildUser (int n)
             .isNotEmpty())
         return {};
 
-    juce::AudioBuffer<float> samples (1, numSamples);
-    samples.copyFrom (0, 0, ir.samples, 0, 0, numSamples);
-    const auto sampleRate = ir.sampleRate;
+    if (ir.samples.getNumChannels() < 1 || numSamples == 0)
+        return {};
 
-    return buildConvolver ([&samples, sampleRate] (juce::dsp::Convolution& convolver)
-    {
-        convolver.loadImpulseResponse (std::move (samples), sampleRate, juce::dsp::Convolution::Stereo::no,
-                                       juce::dsp::Convolution::Trim::yes, juce::dsp::Convolution::Normalise::yes);
-    });
+    return buildConvolver (ir.samples.getReadPointer (0), numSamples, ir.sampleRate);
 }
 
 // One silent block touches every buffer of the new convolver on this thread, so the audio thread's
 // first block with it does not pay for the first use of its memory.
-void CabIrSlot::prime (juce::dsp::Convolution& convolver)
+void CabIrSlot::prime (CabConvolver& convolver)
 {
-    convolver.reset();
-
     if (primeLength > 0 && primeScratch.getNumSamples() >= primeLength)
     {
         juce::ScopedNoDenormals noDenormals;
         primeScratch.clear();
-        juce::dsp::AudioBlock<float> block (primeScratch);
-        auto primeBlock = block.getSubBlock (0, (size_t) primeLength);
-        convolver.process (juce::dsp::ProcessContextReplacing<float> (primeBlock));
+        convolver.process (primeScratch.getWritePointer (0), primeLength);
     }
 
     convolver.reset();
@@ -542,13 +472,13 @@ void CabIrSlot::process (const juce::dsp::ProcessContextReplacing<float>& contex
 
     auto* active = convolvers[(size_t) activePosition()].load (std::memory_order_relaxed);
 
-    if (active == nullptr)
+    if (active == nullptr || output.getNumChannels() != 1)
     {
         output.clear();
         return;
     }
 
-    active->process (context);
+    active->process (output.getChannelPointer (0), (int32_t) output.getNumSamples());
     applyFadeIn (output);
 }
 
@@ -604,10 +534,8 @@ void CabIrSlot::processCrossfade (const juce::dsp::ProcessContextReplacing<float
     auto* wet = wetScratch.getWritePointer (0);
     juce::FloatVectorOperations::copy (wet, out, numSamples);
 
-    active->process (context);
-    juce::dsp::AudioBlock<float> wetBlock (wetScratch);
-    auto incomingBlock = wetBlock.getSubBlock (0, (size_t) numSamples);
-    standby->process (juce::dsp::ProcessContextReplacing<float> (incomingBlock));
+    active->process (out, numSamples);
+    standby->process (wet, numSamples);
 
     for (int i = 0; i < numSamples; ++i)
     {

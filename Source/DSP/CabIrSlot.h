@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CabConvolver.h"
 #include "LockFreeRings.h"
 #include "UserIRBank.h"
 
@@ -65,7 +66,8 @@ public:
     /** Prepared, and every buffer fits. Message thread. */
     bool isReady() const;
 
-    /** Builds both convolvers, the scratch buffers and the crossfade table, then resets. Audio stopped. */
+    /** Makes both convolver positions silent and builds the scratch buffers and the crossfade table,
+        then resets. Audio stopped. */
     void prepare (const juce::dsp::ProcessSpec& newSpec);
     /** Drops all pending work and unloads the impulse response; the user selection survives. Audio
         stopped. */
@@ -84,24 +86,19 @@ private:
     /** A ready convolver on its way to the audio thread; retired empty once it has been moved out. */
     struct LoadedIR
     {
-        std::unique_ptr<juce::dsp::Convolution> convolver;
+        std::unique_ptr<CabConvolver> convolver;
     };
-
-    struct SharedConvolverQueue;
-    static std::shared_ptr<SharedConvolverQueue> acquireConvolverQueue();
 
     void enqueue (const Request& request) noexcept;
     Request currentSelection() const noexcept;
 
     bool isReadyLocked() const;
     void resetLocked();
-    std::unique_ptr<juce::dsp::Convolution> makeConvolver() const;
     std::unique_ptr<LoadedIR> build (const Request& request);
     std::unique_ptr<LoadedIR> buildFactory (int number);
     std::unique_ptr<LoadedIR> buildUser (int n);
-    template <typename LoadImpulseResponse>
-    std::unique_ptr<LoadedIR> buildConvolver (LoadImpulseResponse&& load);
-    void prime (juce::dsp::Convolution& convolver);
+    std::unique_ptr<LoadedIR> buildConvolver (const float* samples, int numSamples, double sampleRate);
+    void prime (CabConvolver& convolver);
     void freeRetired() noexcept;
     void deletePublished() noexcept;
     void deleteConvolvers() noexcept;
@@ -112,12 +109,10 @@ private:
     void processCrossfade (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
     int activePosition() const noexcept { return activeIsFirst ? 0 : 1; }
 
-    // Declared first so that it is destroyed last: every convolver below was built on its queue.
-    std::shared_ptr<SharedConvolverQueue> convolverQueue;
     mutable std::mutex lifecycleLock;
 
     // Positions swapped by the audio thread; the message thread only checks that both are filled.
-    std::array<std::atomic<juce::dsp::Convolution*>, 2> convolvers {};
+    std::array<std::atomic<CabConvolver*>, 2> convolvers {};
     bool activeIsFirst = true;
     std::atomic<const AmpCore::UserIRBank*> userBank { nullptr };
     std::atomic<bool> hasIR { false };
@@ -130,7 +125,7 @@ private:
     std::atomic<bool> resyncPending { false };
 
     // A swap retires what it replaced; takePublished checks both for room first, so nothing is lost.
-    zelvox::rt::RetireRing<juce::dsp::Convolution, ringSize> retiredConvolvers;
+    zelvox::rt::RetireRing<CabConvolver, ringSize> retiredConvolvers;
     zelvox::rt::RetireRing<LoadedIR, ringSize> retiredBoxes;
 
     bool fadeInPending = false;

@@ -1,6 +1,6 @@
 #include "TunerEngine.h"
 
-#include "TunerFft.h"
+#include "RealFft.h"
 #include "TunerNoteTracker.h"
 #include "TunerStreamAnalyser.h"
 
@@ -187,7 +187,7 @@ void TunerEngine::prepare (double newSampleRate)
 
     fftOrder = orderFor (windowSize + std::min (maxTau, windowSize - 1));
     fftSize = 1 << fftOrder;
-    fft = std::make_unique<TunerFft> (fftOrder);
+    fft = std::make_unique<RealFft> (fftOrder);
     fftBuffer.assign ((size_t) fftSize + 2, 0.0f);
     spectralInput.assign ((size_t) windowSize, 0.0f);
     harmonicScores.assign ((size_t) fftSize / 2 + 1, 0.0f);

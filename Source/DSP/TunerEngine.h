@@ -2,7 +2,7 @@
 
 #include "TunerFifo.h"
 
-class TunerFft;
+class RealFft;
 
 #include <juce_core/juce_core.h>
 #include <juce_dsp/juce_dsp.h>
@@ -156,7 +156,7 @@ private:
     std::vector<float> fftBuffer;
     std::vector<float> harmonicScores;
     std::vector<float> hannWindow;
-    std::unique_ptr<TunerFft> fft;
+    std::unique_ptr<RealFft> fft;
     int32_t fftOrder = 0;
     int32_t fftSize = 0;
 

@@ -1,6 +1,6 @@
 #include "TunerStreamAnalyser.h"
 
-#include "TunerFft.h"
+#include "RealFft.h"
 
 #include <algorithm>
 #include <cmath>
@@ -167,7 +167,7 @@ void TunerEngine::StreamAnalyser::prepare (double newInputRate)
     while ((1 << fftOrder) < sizes.fftSize)
         ++fftOrder;
 
-    fft = std::make_unique<TunerFft> (fftOrder);
+    fft = std::make_unique<RealFft> (fftOrder);
     frame.assign ((size_t) sizes.frameLength, 0.0f);
     windowedFrame.assign ((size_t) sizes.frameLength, 0.0f);
     fftA.assign ((size_t) sizes.fftSize + 2, 0.0f);

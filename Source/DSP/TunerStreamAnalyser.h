@@ -94,7 +94,7 @@ private:
     int32_t historyFill = 0;
 
     int32_t fftOrder = 12;
-    std::unique_ptr<TunerFft> fft;
+    std::unique_ptr<RealFft> fft;
     std::vector<float> frame, windowedFrame;
     std::vector<float> fftA, fftB;
     std::vector<float> yinNormalised;

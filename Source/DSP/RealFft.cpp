@@ -1,4 +1,6 @@
-#include "TunerFft.h"
+#include "RealFft.h"
+
+#include "WideLoops.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +12,7 @@ constexpr int minOrder = 2;
 
 // One stage's butterflies over two halves of a block; the halves never overlap, which lets the
 // compiler vectorise the loop.
+VORTANE_WIDE_LOOPS
 void butterflies (float* __restrict ar, float* __restrict ai, float* __restrict br, float* __restrict bi,
                   const float* __restrict c, const float* __restrict s, int32_t count) noexcept
 {
@@ -23,9 +26,60 @@ void butterflies (float* __restrict ar, float* __restrict ai, float* __restrict 
         ai[j] += ti;
     }
 }
+// X[k] = E[k] + W^k O[k] for k in 1..half - 1, from Z = E + i O and its mirror M[k] = Z[half - k].
+template <int stride>
+VORTANE_WIDE_LOOPS
+void splitForward (const float* __restrict zRe, const float* __restrict zIm,
+                   const float* __restrict mRe, const float* __restrict mIm,
+                   const float* __restrict wCos, const float* __restrict wSin,
+                   float* __restrict re, float* __restrict im, int32_t half) noexcept
+{
+    for (int32_t k = 1; k < half; ++k)
+    {
+        const auto zr = zRe[k];
+        const auto zi = zIm[k];
+        const auto cr = mRe[k];
+        const auto ci = -mIm[k];
+        const auto er = 0.5f * (zr + cr);
+        const auto ei = 0.5f * (zi + ci);
+        const auto odr = 0.5f * (zi - ci);
+        const auto odi = -0.5f * (zr - cr);
+        const auto wc = wCos[k];
+        const auto ws = wSin[k];
+        re[stride * k] = er + wc * odr - ws * odi;
+        im[stride * k] = ei + wc * odi + ws * odr;
+    }
+}
+
+// Z[k] = E[k] + i O[k] for k in 0..half - 1, from the spectrum X and its mirror M[k] = X[half - k].
+template <int stride>
+VORTANE_WIDE_LOOPS
+void splitInverse (const float* __restrict re, const float* __restrict im,
+                   const float* __restrict mRe, const float* __restrict mIm,
+                   const float* __restrict wCos, const float* __restrict wSin,
+                   float* __restrict zRe, float* __restrict zIm, int32_t half) noexcept
+{
+    for (int32_t k = 0; k < half; ++k)
+    {
+        const auto xr = re[stride * k];
+        const auto xi = im[stride * k];
+        const auto yr = mRe[k];
+        const auto yi = -mIm[k];
+        const auto er = 0.5f * (xr + yr);
+        const auto ei = 0.5f * (xi + yi);
+        const auto dr = 0.5f * (xr - yr);
+        const auto di = 0.5f * (xi - yi);
+        const auto wc = wCos[k];
+        const auto ws = wSin[k];
+        const auto odr = dr * wc + di * ws;
+        const auto odi = di * wc - dr * ws;
+        zRe[k] = er - odi;
+        zIm[k] = ei + odr;
+    }
+}
 } // namespace
 
-TunerFft::TunerFft (int order)
+RealFft::RealFft (int order)
 {
     order = std::max (minOrder, order);
     size = 1 << order;
@@ -67,9 +121,11 @@ TunerFft::TunerFft (int order)
     workRe.assign ((size_t) half, 0.0f);
     workIm.assign ((size_t) half, 0.0f);
     spectrumWork.assign ((size_t) size + 2, 0.0f);
+    mirrorRe.assign ((size_t) half, 0.0f);
+    mirrorIm.assign ((size_t) half, 0.0f);
 }
 
-void TunerFft::transformHalf (bool inverse) noexcept
+void RealFft::transformHalf (bool inverse) noexcept
 {
     auto* re = workRe.data();
     auto* im = workIm.data();
@@ -114,7 +170,28 @@ void TunerFft::transformHalf (bool inverse) noexcept
     }
 }
 
-void TunerFft::forward (const float* input, int32_t count, float* spectrum) noexcept
+void RealFft::forward (const float* input, int32_t count, float* spectrum) noexcept
+{
+    forwardInto<2> (input, count, spectrum, spectrum + 1);
+}
+
+void RealFft::forward (const float* input, int32_t count, float* re, float* im) noexcept
+{
+    forwardInto<1> (input, count, re, im);
+}
+
+void RealFft::inverse (const float* spectrum, float* output) noexcept
+{
+    inverseFrom<2> (spectrum, spectrum + 1, output);
+}
+
+void RealFft::inverse (const float* re, const float* im, float* output) noexcept
+{
+    inverseFrom<1> (re, im, output);
+}
+
+template <int stride>
+void RealFft::forwardInto (const float* input, int32_t count, float* outRe, float* outIm) noexcept
 {
     // Even samples go into the real parts, odd ones into the imaginary parts.
     count = std::clamp (count, 0, size);
@@ -136,47 +213,57 @@ void TunerFft::forward (const float* input, int32_t count, float* spectrum) noex
 
     // Split the transform of the packed halves into the spectrum of the real sequence:
     // X[k] = E[k] + W^k O[k], E and O being the transforms of the even and odd samples.
-    spectrum[0] = workRe[0] + workIm[0];
-    spectrum[1] = 0.0f;
-    spectrum[2 * half] = workRe[0] - workIm[0];
-    spectrum[2 * half + 1] = 0.0f;
+    const float* __restrict zRe = workRe.data();
+    const float* __restrict zIm = workIm.data();
+    const float* __restrict wCos = splitCos.data();
+    const float* __restrict wSin = splitSin.data();
+    float* __restrict re = outRe;
+    float* __restrict im = outIm;
+    float* __restrict mRe = mirrorRe.data();
+    float* __restrict mIm = mirrorIm.data();
 
+    // Each bin pairs with its mirror half - k; a reversed copy first keeps the main loop in
+    // forward order, which the compiler vectorises.
     for (int32_t k = 1; k < half; ++k)
     {
-        const auto zr = workRe[(size_t) k];
-        const auto zi = workIm[(size_t) k];
-        const auto cr = workRe[(size_t) (half - k)];
-        const auto ci = -workIm[(size_t) (half - k)];
-        const auto er = 0.5f * (zr + cr);
-        const auto ei = 0.5f * (zi + ci);
-        const auto odr = 0.5f * (zi - ci);
-        const auto odi = -0.5f * (zr - cr);
-        const auto wc = splitCos[(size_t) k];
-        const auto ws = splitSin[(size_t) k];
-        spectrum[2 * k] = er + wc * odr - ws * odi;
-        spectrum[2 * k + 1] = ei + wc * odi + ws * odr;
+        mRe[k] = zRe[half - k];
+        mIm[k] = zIm[half - k];
     }
+
+    re[0] = zRe[0] + zIm[0];
+    im[0] = 0.0f;
+    re[stride * half] = zRe[0] - zIm[0];
+    im[stride * half] = 0.0f;
+
+    splitForward<stride> (zRe, zIm, mRe, mIm, wCos, wSin, re, im, half);
 }
 
-void TunerFft::inverse (const float* spectrum, float* output) noexcept
+template <int stride>
+void RealFft::inverseFrom (const float* inRe, const float* inIm, float* output) noexcept
 {
-    // Rebuild the transform of the packed halves, Z[k] = E[k] + i O[k], then invert it.
+    // Rebuild the transform of the packed halves, Z[k] = E[k] + i O[k], in natural order first so
+    // that the loop vectorises, then invert it.
+    const float* __restrict re = inRe;
+    const float* __restrict im = inIm;
+    const float* __restrict wCos = splitCos.data();
+    const float* __restrict wSin = splitSin.data();
+    float* __restrict zRe = spectrumWork.data();
+    float* __restrict zIm = spectrumWork.data() + half;
+    float* __restrict mRe = mirrorRe.data();
+    float* __restrict mIm = mirrorIm.data();
+
     for (int32_t k = 0; k < half; ++k)
     {
-        const auto xr = spectrum[2 * k];
-        const auto xi = spectrum[2 * k + 1];
-        const auto yr = spectrum[2 * (half - k)];
-        const auto yi = -spectrum[2 * (half - k) + 1];
-        const auto er = 0.5f * (xr + yr);
-        const auto ei = 0.5f * (xi + yi);
-        const auto dr = 0.5f * (xr - yr);
-        const auto di = 0.5f * (xi - yi);
-        const auto wc = splitCos[(size_t) k];
-        const auto ws = splitSin[(size_t) k];
-        const auto odr = dr * wc + di * ws;
-        const auto odi = di * wc - dr * ws;
-        workRe[(size_t) bitReversed[(size_t) k]] = er - odi;
-        workIm[(size_t) bitReversed[(size_t) k]] = ei + odr;
+        mRe[k] = re[stride * (half - k)];
+        mIm[k] = im[stride * (half - k)];
+    }
+
+    splitInverse<stride> (re, im, mRe, mIm, wCos, wSin, zRe, zIm, half);
+
+    for (int32_t k = 0; k < half; ++k)
+    {
+        workRe[(size_t) bitReversed[(size_t) k]] = zRe[k];
+        workIm[(size_t) bitReversed[(size_t) k]] = zIm[k];
     }
 
     transformHalf (true);
@@ -190,7 +277,7 @@ void TunerFft::inverse (const float* spectrum, float* output) noexcept
     }
 }
 
-void TunerFft::magnitudes (const float* input, int32_t count, float* output) noexcept
+void RealFft::magnitudes (const float* input, int32_t count, float* output) noexcept
 {
     forward (input, count, spectrumWork.data());
 

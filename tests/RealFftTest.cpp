@@ -1,5 +1,5 @@
 #include "AllocationCounter.h"
-#include "DSP/TunerFft.h"
+#include "DSP/RealFft.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -35,11 +35,11 @@ float largestMagnitude (const std::vector<float>& v)
 }
 } // namespace
 
-class TunerFftAgainstJuce : public ::testing::TestWithParam<std::tuple<int, int>>
+class RealFftAgainstJuce : public ::testing::TestWithParam<std::tuple<int, int>>
 {
 };
 
-TEST_P (TunerFftAgainstJuce, ForwardInverseAndMagnitudesMatch)
+TEST_P (RealFftAgainstJuce, ForwardInverseAndMagnitudesMatch)
 {
     const auto [order, countPercent] = GetParam();
     const auto size = 1 << order;
@@ -51,7 +51,7 @@ TEST_P (TunerFftAgainstJuce, ForwardInverseAndMagnitudesMatch)
     std::copy (input.begin(), input.end(), expected.begin());
     reference.performRealOnlyForwardTransform (expected.data(), true);
 
-    TunerFft fft (order);
+    RealFft fft (order);
     ASSERT_EQ (fft.getSize(), size);
     std::vector<float> spectrum ((size_t) size + 2, 0.0f);
     fft.forward (input.data(), count, spectrum.data());
@@ -77,7 +77,7 @@ TEST_P (TunerFftAgainstJuce, ForwardInverseAndMagnitudesMatch)
         ASSERT_NEAR (magnitudes[(size_t) k], expectedMagnitudes[(size_t) k], tolerance) << "bin " << k;
 }
 
-INSTANTIATE_TEST_SUITE_P (OrdersAndFills, TunerFftAgainstJuce,
+INSTANTIATE_TEST_SUITE_P (OrdersAndFills, RealFftAgainstJuce,
                           ::testing::Combine (::testing::Values (2, 3, 5, 12, 13), ::testing::Values (0, 37, 62, 100)),
                           [] (const auto& testInfo)
                           {
@@ -85,9 +85,9 @@ INSTANTIATE_TEST_SUITE_P (OrdersAndFills, TunerFftAgainstJuce,
                                      + std::to_string (std::get<1> (testInfo.param));
                           });
 
-TEST (TunerFft, TransformsAllocateNothing)
+TEST (RealFft, TransformsAllocateNothing)
 {
-    TunerFft fft (12);
+    RealFft fft (12);
     const auto input = noise (3000, 1u);
     std::vector<float> spectrum (4098), output (4096), magnitudes (2049);
 

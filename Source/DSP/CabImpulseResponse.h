@@ -1,0 +1,29 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <cstddef>
+#include <vector>
+
+/** Turns a cabinet recording into the taps a CabConvolver plays at the host's rate.
+
+    The treatment is fixed, because the factory presets' levels were trimmed against it: silence
+    below -80 dBFS is cut from both ends, the response is resampled to the host's rate, and scaled to
+    an energy of 1/64 (a gain of 0.125 over the root of its sum of squares), unless it is nearly
+    silent. Pure functions; they allocate, so they run on the message thread or while audio is
+    stopped. */
+namespace CabImpulseResponse
+{
+/** The first channel of a WAV or AIFF image and its rate; no samples when it cannot be read. */
+struct Decoded
+{
+    juce::AudioBuffer<float> samples;
+    double sampleRate = 0.0;
+};
+
+Decoded decode (const void* data, size_t size);
+
+/** The taps for a host running at hostRate, or none when the response is silent, a single sample,
+    or either rate is not positive. */
+std::vector<float> prepare (const float* samples, int numSamples, double sampleRate, double hostRate);
+} // namespace CabImpulseResponse

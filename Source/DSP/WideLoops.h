@@ -1,0 +1,10 @@
+#pragma once
+
+/** Marks a hot loop function to be built twice on x86-64 with GCC, for SSE2 and for AVX2, the wider
+    one picked at load time where the processor has it. Without FMA both builds do the same IEEE
+    operations in the same order on each element, so results do not depend on which one runs. */
+#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__)
+ #define VORTANE_WIDE_LOOPS __attribute__ ((target_clones ("avx2", "default")))
+#else
+ #define VORTANE_WIDE_LOOPS
+#endif
