@@ -53,8 +53,8 @@ void multiplyAdd (float* __restrict accRe, float* __restrict accIm,
     }
 }
 
-/** The same for four partitions in one pass over the accumulator, which then stays in registers;
-    the products are added in the partitions' order, as four single passes would. */
+/** The same for two or four partitions in one pass over the accumulator, which then stays in
+    registers; the products are added in the partitions' order, as single passes would. */
 struct Product
 {
     const float* xRe;
@@ -91,6 +91,27 @@ void multiplyAddFour (float* __restrict accRe, float* __restrict accIm, const Pr
         accIm[b] = im;
     }
 }
+VORTANE_WIDE_LOOPS
+void multiplyAddTwo (float* __restrict accRe, float* __restrict accIm, const Product (&p)[2], int32_t bins) noexcept
+{
+    const float* __restrict x0r = p[0].xRe; const float* __restrict x0i = p[0].xIm;
+    const float* __restrict h0r = p[0].hRe; const float* __restrict h0i = p[0].hIm;
+    const float* __restrict x1r = p[1].xRe; const float* __restrict x1i = p[1].xIm;
+    const float* __restrict h1r = p[1].hRe; const float* __restrict h1i = p[1].hIm;
+
+    for (int32_t b = 0; b < bins; ++b)
+    {
+        auto re = accRe[b];
+        auto im = accIm[b];
+        re += x0r[b] * h0r[b] - x0i[b] * h0i[b];
+        im += x0r[b] * h0i[b] + x0i[b] * h0r[b];
+        re += x1r[b] * h1r[b] - x1i[b] * h1i[b];
+        im += x1r[b] * h1i[b] + x1i[b] * h1r[b];
+        accRe[b] = re;
+        accIm[b] = im;
+    }
+}
+
 // Tap by tap, so that every output sample sums its products in the same order however the stream
 // is cut; x points at the first new input sample, with the previous taps' history before it.
 VORTANE_WIDE_LOOPS
@@ -205,7 +226,14 @@ struct CabConvolver::Stage
             multiplyAddFour (accRe.data(), accIm.data(), products, bins);
         }
 
-        for (; p < last; ++p)
+        if (p + 2 <= last)
+        {
+            const Product products[2] = { productOf (p), productOf (p + 1) };
+            multiplyAddTwo (accRe.data(), accIm.data(), products, bins);
+            p += 2;
+        }
+
+        if (p < last)
         {
             const auto product = productOf (p);
             multiplyAdd (accRe.data(), accIm.data(), product.xRe, product.xIm, product.hRe, product.hIm, bins);
