@@ -69,6 +69,15 @@ BlockParameters busyParameters()
     return p;
 }
 
+/** Whether the cabinet slots get their impulse responses. Without them a slot outputs silence and
+    skips its convolution, while everything around it (copies, delays, levels, polarity, blend, post
+    filters, room) still runs: the engine's own cost without the convolution. */
+enum class Cabinets
+{
+    convolving,
+    silent
+};
+
 struct Rig
 {
     AmpEngine engine;
@@ -76,10 +85,13 @@ struct Rig
     std::vector<float> input = guitarLikeSignal();
     std::vector<float> work = input;
 
-    explicit Rig (const BlockParameters& p = benchParameters()) : params (p)
+    explicit Rig (const BlockParameters& p = benchParameters(), Cabinets cabinets = Cabinets::convolving) : params (p)
     {
         engine.prepare ({ sampleRate, (juce::uint32) blockSize, 1 });
-        engine.loadInitialIRs (params.cab1Index, params.cab2Index); // the real factory cabinets convolve
+
+        if (cabinets == Cabinets::convolving)
+            engine.loadInitialIRs (params.cab1Index, params.cab2Index); // the real factory cabinets
+
         engine.updateParameters (params, sampleRate);
     }
 
@@ -92,9 +104,10 @@ struct Rig
     }
 };
 
-void renderTenSeconds (benchmark::State& state, const BlockParameters& params)
+void renderTenSeconds (benchmark::State& state, const BlockParameters& params,
+                       Cabinets cabinets = Cabinets::convolving)
 {
-    Rig rig (params);
+    Rig rig (params, cabinets);
     double processingNs = 0.0;
 
     for (auto _ : state)
@@ -121,6 +134,11 @@ void renderTenSeconds (benchmark::State& state, const BlockParameters& params)
 void BM_AmpEngine7170PedalsBothCabinets (benchmark::State& state)
 {
     renderTenSeconds (state, benchParameters());
+}
+
+void BM_AmpEngine7170PedalsSilentCabinets (benchmark::State& state)
+{
+    renderTenSeconds (state, benchParameters(), Cabinets::silent);
 }
 
 void BM_AmpEngine7170EverythingOn (benchmark::State& state)
@@ -176,5 +194,6 @@ void BM_AmpEngineToneSweepBlockCost (benchmark::State& state)
 } // namespace
 
 BENCHMARK (BM_AmpEngine7170PedalsBothCabinets)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_AmpEngine7170PedalsSilentCabinets)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_AmpEngine7170EverythingOn)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_AmpEngineToneSweepBlockCost)->Iterations (1)->Unit (benchmark::kMillisecond);
