@@ -116,14 +116,6 @@ void Biquad::setDesign (const Design& d) noexcept
     a2 = d[5] * a0Inverse;
 }
 
-void Biquad::process (juce::dsp::AudioBlock<float> block) noexcept
-{
-    auto* x = block.getChannelPointer (0);
-
-    for (size_t i = 0; i < block.getNumSamples(); ++i)
-        x[i] = processSample (x[i]);
-}
-
 void Biquad::snapToZero() noexcept
 {
     constexpr float snapLevel = 1.0e-8f;

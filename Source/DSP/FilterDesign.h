@@ -3,6 +3,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
+#include <tuple>
 
 /** Second-order filters for the amp engine. Designs come from JUCE's array makers (no allocation
     when a design changes on the audio thread), with gains in decibels turned into the linear factor
@@ -102,13 +103,38 @@ template <typename... Filters>
 void runChain (juce::dsp::AudioBlock<float> block, Filters&... filters) noexcept
 {
     auto* x = block.getChannelPointer (0);
+    const auto n = block.getNumSamples();
 
-    for (size_t i = 0; i < block.getNumSamples(); ++i)
+    // A store to the block might alias a filter's state for all the compiler knows, which would send
+    // every state through memory on every sample. Up to four filters fit the registers as local
+    // copies; longer chains spill them anyway and run as fast on the members.
+    if constexpr (sizeof... (Filters) <= 4)
     {
-        auto s = x[i];
-        ((s = filters.processSample (s)), ...);
-        x[i] = s;
+        std::tuple<Filters...> local { filters... };
+
+        for (size_t i = 0; i < n; ++i)
+        {
+            auto s = x[i];
+            std::apply ([&s] (auto&... f) { ((s = f.processSample (s)), ...); }, local);
+            x[i] = s;
+        }
+
+        std::tie (filters...) = local;
     }
+    else
+    {
+        for (size_t i = 0; i < n; ++i)
+        {
+            auto s = x[i];
+            ((s = filters.processSample (s)), ...);
+            x[i] = s;
+        }
+    }
+}
+
+inline void Biquad::process (juce::dsp::AudioBlock<float> block) noexcept
+{
+    runChain (block, *this);
 }
 
 /** True when a redesign is due: the cached input moved by more than the cache tolerance. */
