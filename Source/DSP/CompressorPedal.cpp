@@ -16,11 +16,13 @@ constexpr float saturationDrive = 1.8f;
 constexpr float outputTrim = 0.63095737f; // -4 dB
 constexpr float knobMin = 0.0f;
 constexpr float knobMax = 10.0f;
+constexpr float detectorAttackMs = 1.0f;   // the ballistics defaults of JUCE's detector
+constexpr float detectorReleaseMs = 100.0f;
 } // namespace
 
 void CompressorPedal::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    compDetector.prepare ({ spec.sampleRate, spec.maximumBlockSize, 1 });
+    compDetector.prepare (spec.sampleRate, detectorAttackMs, detectorReleaseMs);
 
     for (auto* g : { &compMakeup, &compLevel })
     {
@@ -80,11 +82,10 @@ void CompressorPedal::compress (juce::dsp::AudioBlock<float> block) noexcept
 
     // The detector and the threshold ramp run sample by sample; the gain law then runs as one
     // branch-free loop over the block.
+    compDetector.process (x, e, n);
+
     for (size_t i = 0; i < n; ++i)
-    {
-        e[i] = compDetector.processSample (0, x[i]);
         threshold[i] = thresholdAtZeroDb + thresholdPerStepDb * compression.getNextValue();
-    }
 
     for (size_t i = 0; i < n; ++i)
     {
