@@ -93,7 +93,7 @@ void CompressorPedal::compress (juce::dsp::AudioBlock<float> block) noexcept
         const auto level = decibelsPerOctave * FastMath::log2 (e[i] + 1.0e-9f);
         const auto reductionDb = FastMath::positivePart (level - threshold[i]) * slopeOfSixToOne;
         const auto gain = FastMath::exp2 (-reductionDb * octavesPerDecibel);
-        x[i] *= FastMath::lessThan (reductionDb, fullReductionDb) ? gain : 0.0f;
+        x[i] *= FastMath::keepWhereLess (reductionDb, fullReductionDb, gain);
     }
 }
 
