@@ -275,17 +275,27 @@ void Preamp7170::applyExtraStage (juce::dsp::AudioBlock<float> block, const Bloc
 
     const auto gainA = juce::jlimit (0.5f, 4.0f, params.voicingStageGainA);
     const auto gainB = juce::jlimit (0.1f, 7.0f, params.voicingStageGainB);
-    const auto fading = extraStageMix.isSmoothing();
-    const auto settledMix = extraStageMix.getTargetValue();
     const auto* t = tight.data();
     auto* x = block.getChannelPointer (0);
-
-    for (size_t i = 0; i < n; ++i)
+    const auto stage = [&] (size_t i, float m)
     {
         const auto c = x[i];
         const auto v = FastMath::tanh (gainB * (gainA * c));
-        const auto m = fading ? extraStageMix.getNextValue() : settledMix;
         x[i] = c + m * (1.0f - t[i]) * (v - c);
+    };
+
+    // Settled, the loop has no ramp to step and vectorises.
+    if (extraStageMix.isSmoothing())
+    {
+        for (size_t i = 0; i < n; ++i)
+            stage (i, extraStageMix.getNextValue());
+    }
+    else
+    {
+        const auto settledMix = extraStageMix.getTargetValue();
+
+        for (size_t i = 0; i < n; ++i)
+            stage (i, settledMix);
     }
 }
 
