@@ -1,3 +1,4 @@
+#include "BenchSignals.h"
 #include "DSP/AmpEngine.h"
 
 #include <benchmark/benchmark.h>
@@ -5,7 +6,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <random>
 #include <vector>
 
 namespace
@@ -14,33 +14,9 @@ constexpr double sampleRate = 48000.0;
 constexpr double renderSeconds = 10.0;
 constexpr size_t blockSize = 128;
 
-/** Ten seconds of picked notes: a new note every half second from a small riff, each a decaying
-    harmonic series with a burst of pick noise, plus a faint hum. */
 std::vector<float> guitarLikeSignal()
 {
-    const double riffHz[] = { 82.41, 110.0, 146.83, 98.0, 123.47, 164.81, 82.41, 196.0 };
-    constexpr double noteSeconds = 0.5;
-    std::vector<float> x ((size_t) (renderSeconds * sampleRate));
-    std::mt19937 rng (42);
-    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
-
-    for (size_t i = 0; i < x.size(); ++i)
-    {
-        const auto t = (double) i / sampleRate;
-        const auto note = (size_t) (t / noteSeconds);
-        const auto tn = t - (double) note * noteSeconds;
-        const auto hz = riffHz[note % std::size (riffHz)];
-        double s = 0.0;
-
-        for (int h = 1; h <= 10; ++h)
-            s += std::exp (-tn * (2.0 + 1.2 * h)) * std::sin (juce::MathConstants<double>::twoPi * hz * h * tn) / h;
-
-        const auto pick = tn < 0.003 ? 0.25 * (double) noise (rng) * (1.0 - tn / 0.003) : 0.0;
-        const auto hum = 0.002 * std::sin (juce::MathConstants<double>::twoPi * 50.0 * t);
-        x[i] = (float) (0.35 * s + pick + hum);
-    }
-
-    return x;
+    return BenchSignals::guitarLikeSignal (sampleRate, renderSeconds);
 }
 
 /** The 7170 at the parameters' defaults with the three pedals switched on and both cabinets heard. */
