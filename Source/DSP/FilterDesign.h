@@ -45,9 +45,15 @@ public:
     void snapToZero() noexcept;
 
 private:
+    template <size_t>
+    friend class Cascade;
+
     float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
     float s1 = 0.0f, s2 = 0.0f;
 };
+
+template <size_t numFilters>
+class Cascade;
 
 using Filter = Biquad;
 
@@ -107,7 +113,7 @@ void runChain (juce::dsp::AudioBlock<float> block, Filters&... filters) noexcept
 
     // A store to the block might alias a filter's state for all the compiler knows, which would send
     // every state through memory on every sample. Up to four filters fit the registers as local
-    // copies; longer chains spill them anyway and run as fast on the members.
+    // copies; longer chains run side by side in SIMD lanes.
     if constexpr (sizeof... (Filters) <= 4)
     {
         std::tuple<Filters...> local { filters... };
@@ -123,12 +129,8 @@ void runChain (juce::dsp::AudioBlock<float> block, Filters&... filters) noexcept
     }
     else
     {
-        for (size_t i = 0; i < n; ++i)
-        {
-            auto s = x[i];
-            ((s = filters.processSample (s)), ...);
-            x[i] = s;
-        }
+        Biquad* const chain[] = { &filters... };
+        Cascade<sizeof... (Filters)>::run (block, chain);
     }
 }
 
@@ -147,3 +149,5 @@ inline bool moved (float cached, float value) noexcept
 /** The value every coefficient cache holds when no design has been made yet. */
 constexpr float cacheUnset = 1.0e9f;
 } // namespace FilterDesign
+
+#include "BiquadCascade.h"
