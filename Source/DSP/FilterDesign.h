@@ -106,16 +106,19 @@ inline void run (Filter& filter, juce::dsp::AudioBlock<float> block) noexcept
     recursions overlap in the processor instead of each waiting for its own previous sample. Gives
     the same result as running the filters over the block one after another. */
 template <typename... Filters>
-void runChain (juce::dsp::AudioBlock<float> block, Filters&... filters) noexcept
+void runChain ([[maybe_unused]] juce::dsp::AudioBlock<float> block, Filters&... filters) noexcept
 {
-    auto* x = block.getChannelPointer (0);
-    const auto n = block.getNumSamples();
-
     // A store to the block might alias a filter's state for all the compiler knows, which would send
     // every state through memory on every sample. Up to four filters fit the registers as local
     // copies; longer chains run side by side in SIMD lanes.
-    if constexpr (sizeof... (Filters) <= 4)
+    if constexpr (sizeof... (Filters) == 0)
     {
+        return;
+    }
+    else if constexpr (sizeof... (Filters) <= 4)
+    {
+        auto* x = block.getChannelPointer (0);
+        const auto n = block.getNumSamples();
         std::tuple<Filters...> local { filters... };
 
         for (size_t i = 0; i < n; ++i)
