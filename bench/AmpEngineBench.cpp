@@ -124,7 +124,7 @@ void BM_AmpEngine7170EverythingOn (benchmark::State& state)
 
 // Tone knobs stepped every quarter second: for 23 ms after each step the tone stacks redesign per
 // sample. Each block is timed; the fastest of several passes per block discards scheduler noise.
-void BM_AmpEngineToneSweepBlockCost (benchmark::State& state)
+void toneSweepBlockCost (benchmark::State& state, Cabinets cabinets)
 {
     constexpr int passes = 5;
     constexpr size_t stepEverySamples = (size_t) (0.25 * sampleRate);
@@ -135,7 +135,7 @@ void BM_AmpEngineToneSweepBlockCost (benchmark::State& state)
     {
         for (int pass = 0; pass < passes; ++pass)
         {
-            Rig rig;
+            Rig rig (benchParameters(), cabinets);
             int step = 0;
 
             for (size_t b = 0, start = 0; b < blocks; ++b, start += blockSize)
@@ -167,9 +167,20 @@ void BM_AmpEngineToneSweepBlockCost (benchmark::State& state)
     state.counters["max_block_ns"] = sorted.back();
     state.counters["max_over_median"] = sorted.back() / median;
 }
+void BM_AmpEngineToneSweepBlockCost (benchmark::State& state)
+{
+    toneSweepBlockCost (state, Cabinets::convolving);
+}
+
+// Without the convolution's cost in every block, the redesigns weigh more against the median.
+void BM_AmpEngineToneSweepBlockCostSilentCabinets (benchmark::State& state)
+{
+    toneSweepBlockCost (state, Cabinets::silent);
+}
 } // namespace
 
 BENCHMARK (BM_AmpEngine7170PedalsBothCabinets)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_AmpEngine7170PedalsSilentCabinets)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_AmpEngine7170EverythingOn)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_AmpEngineToneSweepBlockCost)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_AmpEngineToneSweepBlockCostSilentCabinets)->Iterations (1)->Unit (benchmark::kMillisecond);
