@@ -41,6 +41,15 @@ inline float zeroUnlessWithin (float x, float limit) noexcept
     return (bitsOf (x) & ~signBit) <= bitsOf (limit) ? x : 0.0f;
 }
 
+/** x when |x| exceeds a positive limit (infinities included), else 0; a NaN gives 0. */
+inline float zeroUnlessAbove (float x, float limit) noexcept
+{
+    constexpr std::uint32_t infinityBits = 0x7f800000u;
+    const auto magnitude = bitsOf (x) & ~signBit;
+    const auto keep = 0u - (std::uint32_t) ((magnitude > bitsOf (limit)) & (magnitude <= infinityBits));
+    return floatOf (bitsOf (x) & keep);
+}
+
 /** max (x, 0) for a finite x; -0 gives +0. */
 inline float positivePart (float x) noexcept
 {

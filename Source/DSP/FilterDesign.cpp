@@ -116,17 +116,6 @@ void Biquad::setDesign (const Design& d) noexcept
     a2 = d[5] * a0Inverse;
 }
 
-void Biquad::snapToZero() noexcept
-{
-    constexpr float snapLevel = 1.0e-8f;
-
-    if (! (s1 < -snapLevel || s1 > snapLevel))
-        s1 = 0.0f;
-
-    if (! (s2 < -snapLevel || s2 > snapLevel))
-        s2 = 0.0f;
-}
-
 void prepare (Filter& filter, const juce::dsp::ProcessSpec&) noexcept
 {
     filter.setDesign (identity());

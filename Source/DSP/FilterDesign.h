@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FastMath.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
@@ -40,13 +42,19 @@ public:
 
     void process (juce::dsp::AudioBlock<float> block) noexcept;
 
-    /** Sets state values within 1e-8 of zero to zero, as JUCE's filters do after each block; the
-        engine does it at the end of every control frame. */
-    void snapToZero() noexcept;
+    /** Sets state values within 1e-8 of zero (and NaNs) to zero, as JUCE's filters do after each
+        block; the engine does it at the end of every control frame. */
+    void snapToZero() noexcept
+    {
+        s1 = FastMath::zeroUnlessAbove (s1, snapLevel);
+        s2 = FastMath::zeroUnlessAbove (s2, snapLevel);
+    }
 
 private:
     template <size_t>
     friend class Cascade;
+
+    static constexpr float snapLevel = 1.0e-8f;
 
     float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
     float s1 = 0.0f, s2 = 0.0f;
