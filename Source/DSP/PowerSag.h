@@ -28,6 +28,8 @@ private:
     void beginFrame (bool use7170) noexcept;
     void process777 (juce::dsp::AudioBlock<float> block, const float* envelope) noexcept;
     void process7170 (juce::dsp::AudioBlock<float> block, const float* envelope) noexcept;
+    void scaleSettled7170 (float* x, const float* envelope, size_t n, float floor, float depth) noexcept;
+    void scalePerSample7170 (float* x, const float* envelope, size_t n) noexcept;
     void applyMakeup (juce::dsp::AudioBlock<float> block) noexcept;
 
     RampCurve sagDepth;
