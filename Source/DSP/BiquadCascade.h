@@ -10,8 +10,9 @@
 
 namespace FilterDesign
 {
-/** Runs a block through a series of biquads with the same arithmetic as running them one after
-    another, bit for bit, but with the filters side by side in the four lanes of SSE registers.
+/** Runs a block through a series of biquads (of either state order) with the same arithmetic as
+    running them one after another, bit for bit, but with the filters side by side in the four
+    lanes of SSE registers.
 
     One sample through a chain of biquads is a long chain of dependent operations, and each filter
     waits for its own previous sample: a long series runs at the speed of that latency rather than
@@ -20,13 +21,13 @@ namespace FilterDesign
     operations at once, so that each step advances every filter by one sample at the latency of one.
     The first and last steps of a block, where some lanes have no sample yet or no more, keep those
     lanes' states as they are. Without SSE the filters run one sample at a time. */
-template <size_t numFilters>
+template <typename FilterType, size_t numFilters>
 class Cascade
 {
 public:
     static_assert (numFilters >= 1 && numFilters <= 16, "four registers of four lanes at most");
 
-    static void run (juce::dsp::AudioBlock<float> block, Biquad* const (&filters)[numFilters]) noexcept
+    static void run (juce::dsp::AudioBlock<float> block, FilterType* const (&filters)[numFilters]) noexcept
     {
         auto* x = block.getChannelPointer (0);
         const auto n = block.getNumSamples();
@@ -60,10 +61,10 @@ private:
         __m128 y[numRegisters];
         __m128i laneIndex[numRegisters];
 
-        explicit Lanes (Biquad* const (&filters)[numFilters]) noexcept
+        explicit Lanes (FilterType* const (&filters)[numFilters]) noexcept
         {
             // Lanes past the last filter pass their input on; nothing reads them.
-            const Biquad identity {};
+            const FilterType identity {};
 
             for (size_t r = 0; r < numRegisters; ++r)
             {
@@ -94,7 +95,7 @@ private:
             }
         }
 
-        void storeStates (Biquad* const (&filters)[numFilters]) const noexcept
+        void storeStates (FilterType* const (&filters)[numFilters]) const noexcept
         {
             for (size_t r = 0; r < numRegisters; ++r)
             {
@@ -132,7 +133,9 @@ private:
             for (size_t r = 0; r < numRegisters; ++r)
             {
                 const auto out = _mm_add_ps (_mm_mul_ps (in[r], b0[r]), s1[r]);
-                const auto next1 = _mm_sub_ps (_mm_add_ps (_mm_mul_ps (in[r], b1[r]), s2[r]), _mm_mul_ps (out, a1[r]));
+                const auto next1 = FilterType::stateOrder == StateOrder::outputLast
+                                       ? _mm_sub_ps (_mm_add_ps (_mm_mul_ps (in[r], b1[r]), s2[r]), _mm_mul_ps (out, a1[r]))
+                                       : _mm_add_ps (_mm_sub_ps (_mm_mul_ps (in[r], b1[r]), _mm_mul_ps (out, a1[r])), s2[r]);
                 const auto next2 = _mm_sub_ps (_mm_mul_ps (in[r], b2[r]), _mm_mul_ps (out, a2[r]));
 
                 if constexpr (masked)

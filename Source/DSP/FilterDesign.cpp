@@ -105,17 +105,6 @@ Design peak (double sampleRate, float hz, float q, float gainDb) noexcept
     return Makers::makePeakFilter (sampleRate, limited (sampleRate, hz), q, linear (gainDb));
 }
 
-void Biquad::setDesign (const Design& d) noexcept
-{
-    // Multiplying by the reciprocal of a0 matches JUCE's coefficient object to the last bit.
-    const auto a0Inverse = d[3] != 0.0f ? 1.0f / d[3] : 0.0f;
-    b0 = d[0] * a0Inverse;
-    b1 = d[1] * a0Inverse;
-    b2 = d[2] * a0Inverse;
-    a1 = d[4] * a0Inverse;
-    a2 = d[5] * a0Inverse;
-}
-
 void prepare (Filter& filter, const juce::dsp::ProcessSpec&) noexcept
 {
     filter.setDesign (identity());
