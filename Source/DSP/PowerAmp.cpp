@@ -109,11 +109,10 @@ void PowerAmp::process (juce::dsp::AudioBlock<float> block, const BlockParameter
 
     if (frame.startsFrame())
     {
-        const auto u = juce::jlimit (
-            0.0f, 1.0f, (20.0f * std::log10 (framePeak + 1.0e-12f) - dynamicHpfFloorDb) / -dynamicHpfFloorDb);
-        FilterDesign::assign (
-            powerDynamicHpf,
-            FilterDesign::highPass (sampleRate, dynamicHpfLowHz + dynamicHpfSpanHz * u, FilterDesign::butterworthQ));
+        // The dynamic high-pass follows this peak for the whole frame; it is designed when the frame
+        // first needs it, which most frames (tight off, or the 6L6) never do.
+        dynamicHpfPeak = framePeak;
+        dynamicHpfDesigned = false;
         presenceDepth.update (envelopes.presence(), envelopes.depth(), p, use7170, sampleRate);
     }
 
@@ -144,6 +143,16 @@ void PowerAmp::applyDynamicHighPass (juce::dsp::AudioBlock<float> block, const A
     // With tight settled off, or the 6L6 settled in, the blend leaves every sample as it is.
     if ((! tight.movedInBlock() && tight[0] == 0.0f) || p >= 1.0f)
         return;
+
+    if (! dynamicHpfDesigned)
+    {
+        const auto u = juce::jlimit (
+            0.0f, 1.0f, (20.0f * std::log10 (dynamicHpfPeak + 1.0e-12f) - dynamicHpfFloorDb) / -dynamicHpfFloorDb);
+        FilterDesign::assign (
+            powerDynamicHpf,
+            FilterDesign::highPass (sampleRate, dynamicHpfLowHz + dynamicHpfSpanHz * u, FilterDesign::butterworthQ));
+        dynamicHpfDesigned = true;
+    }
 
     auto copy = juce::dsp::AudioBlock<float> (scratch).getSubBlock (0, block.getNumSamples());
     copy.copyFrom (block);

@@ -47,5 +47,7 @@ private:
     std::array<FilterDesign::Filter, 9> postEq7170;
     SmoothedDbGain ampOutputGain;
     juce::AudioBuffer<float> scratch;
+    float dynamicHpfPeak = 0.0f;
+    bool dynamicHpfDesigned = false;
     double sampleRate = 44100.0;
 };
