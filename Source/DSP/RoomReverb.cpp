@@ -1,5 +1,7 @@
 #include "RoomReverb.h"
 
+#include <algorithm>
+
 namespace
 {
 // juce::Reverb's constants.
@@ -41,6 +43,27 @@ void RoomReverb::DelayLine::setSize (int size)
     clear();
 }
 
+void RoomReverb::CombBank::setLengths (const std::array<int, numCombs>& newLengths)
+{
+    if (newLengths != lengths)
+    {
+        lengths = newLengths;
+        const auto longest = *std::max_element (lengths.begin(), lengths.end());
+        const auto numRows = juce::nextPowerOfTwo (longest + 1);
+        rows.assign ((size_t) (numRows * numCombs), 0.0f);
+        rowMask = numRows - 1;
+        time = 0;
+    }
+
+    clear();
+}
+
+void RoomReverb::CombBank::clear() noexcept
+{
+    std::fill (rows.begin(), rows.end(), 0.0f);
+    last.fill (0.0f);
+}
+
 RoomReverb::RoomReverb()
 {
     setParameters (Parameters());
@@ -72,11 +95,12 @@ void RoomReverb::setSampleRate (double sampleRate)
 {
     const auto rate = (int) sampleRate;
 
+    std::array<int, numCombs> lengths;
+
     for (int i = 0; i < numCombs; ++i)
-    {
-        combs[(size_t) i].setSize ((rate * combTunings[i]) / tuningRate);
-        combs[(size_t) i].last = 0.0f;
-    }
+        lengths[(size_t) i] = (rate * combTunings[i]) / tuningRate;
+
+    combs.setLengths (lengths);
 
     for (int i = 0; i < numAllPasses; ++i)
         allPasses[(size_t) i].setSize ((rate * allPassTunings[i]) / tuningRate);
@@ -87,11 +111,7 @@ void RoomReverb::setSampleRate (double sampleRate)
 
 void RoomReverb::reset() noexcept
 {
-    for (auto& comb : combs)
-    {
-        comb.last = 0.0f;
-        comb.clear();
-    }
+    combs.clear();
 
     for (auto& allPass : allPasses)
         allPass.clear();
@@ -99,13 +119,6 @@ void RoomReverb::reset() noexcept
 
 void RoomReverb::processMono (float* samples, int numSamples) noexcept
 {
-    struct CombState
-    {
-        float* buffer;
-        int size, index;
-        float last;
-    };
-
     struct AllPassState
     {
         float* buffer;
@@ -113,14 +126,16 @@ void RoomReverb::processMono (float* samples, int numSamples) noexcept
     };
 
     // Everything that changes per sample runs in locals, which no store to the samples can alias.
-    std::array<CombState, numCombs> c;
     std::array<AllPassState, numAllPasses> a;
-
-    for (size_t j = 0; j < c.size(); ++j)
-        c[j] = { combs[j].buffer.data(), (int) combs[j].buffer.size(), combs[j].index, combs[j].last };
 
     for (size_t j = 0; j < a.size(); ++j)
         a[j] = { allPasses[j].buffer.data(), (int) allPasses[j].buffer.size(), allPasses[j].index };
+
+    auto* rows = combs.rows.data();
+    const auto lengths = combs.lengths;
+    const auto rowMask = combs.rowMask;
+    auto time = combs.time;
+    auto last = combs.last;
 
     auto dampingRamp = damping;
     auto feedbackRamp = feedback;
@@ -130,26 +145,36 @@ void RoomReverb::processMono (float* samples, int numSamples) noexcept
     for (int i = 0; i < numSamples; ++i)
     {
         const auto input = samples[i] * gain;
-        float output = 0;
-
         const auto damp = dampingRamp.getNextValue();
         const auto feedbackLevel = feedbackRamp.getNextValue();
 
-        for (auto& comb : c)
+        std::array<float, numCombs> delayed;
+
+        for (size_t j = 0; j < (size_t) numCombs; ++j)
+            delayed[j] = rows[(size_t) ((time - lengths[j]) & rowMask) * numCombs + j];
+
+        auto* row = rows + (size_t) time * numCombs;
+
+        for (size_t j = 0; j < (size_t) numCombs; ++j)
         {
-            const auto delayed = comb.buffer[comb.index];
-            comb.last = undenormalised ((delayed * (1.0f - damp)) + (comb.last * damp));
-            comb.buffer[comb.index] = undenormalised (input + (comb.last * feedbackLevel));
-            comb.index = nextIndex (comb.index, comb.size);
-            output += delayed;
+            last[j] = undenormalised ((delayed[j] * (1.0f - damp)) + (last[j] * damp));
+            row[j] = undenormalised (input + (last[j] * feedbackLevel));
         }
+
+        time = (time + 1) & rowMask;
+
+        // Summed in comb order, as the combs' outputs are accumulated one by one.
+        float output = 0;
+
+        for (const auto d : delayed)
+            output += d;
 
         for (auto& allPass : a)
         {
-            const auto delayed = allPass.buffer[allPass.index];
-            allPass.buffer[allPass.index] = undenormalised (output + (delayed * allPassFeedback));
+            const auto d = allPass.buffer[allPass.index];
+            allPass.buffer[allPass.index] = undenormalised (output + (d * allPassFeedback));
             allPass.index = nextIndex (allPass.index, allPass.size);
-            output = delayed - output;
+            output = d - output;
         }
 
         const auto dry = dryRamp.getNextValue();
@@ -158,11 +183,8 @@ void RoomReverb::processMono (float* samples, int numSamples) noexcept
         samples[i] = output * wet + samples[i] * dry;
     }
 
-    for (size_t j = 0; j < c.size(); ++j)
-    {
-        combs[j].index = c[j].index;
-        combs[j].last = c[j].last;
-    }
+    combs.time = time;
+    combs.last = last;
 
     for (size_t j = 0; j < a.size(); ++j)
         allPasses[j].index = a[j].index;

@@ -42,17 +42,28 @@ private:
         void clear() noexcept { std::fill (buffer.begin(), buffer.end(), 0.0f); }
     };
 
-    struct Comb : DelayLine
-    {
-        float last = 0.0f;
-    };
-
     static constexpr int numCombs = 8;
     static constexpr int numAllPasses = 4;
 
+    /** The eight combs as one history: row t holds what every comb wrote at time t, so that a
+        sample's eight writes are one row, and comb j reads lane j of the row its length ago. That
+        is what each comb's own circular buffer returns, but the eight comb updates can run side by
+        side. Rows wrap at a power of two. */
+    struct CombBank
+    {
+        std::vector<float> rows;
+        std::array<int, numCombs> lengths {};
+        std::array<float, numCombs> last {};
+        int rowMask = 0;
+        int time = 0;
+
+        void setLengths (const std::array<int, numCombs>& newLengths);
+        void clear() noexcept;
+    };
+
     Parameters parameters;
     float gain = 0.0f;
-    std::array<Comb, numCombs> combs;
+    CombBank combs;
     std::array<DelayLine, numAllPasses> allPasses;
     juce::SmoothedValue<float> damping, feedback, dryGain, wetGain;
 };
