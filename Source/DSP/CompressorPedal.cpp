@@ -3,6 +3,8 @@
 #include "DspHelpers.h"
 #include "FastMath.h"
 
+#include <algorithm>
+
 namespace
 {
 constexpr float rampSeconds = 0.023f;
@@ -84,8 +86,15 @@ void CompressorPedal::compress (juce::dsp::AudioBlock<float> block) noexcept
     // branch-free loop over the block.
     compDetector.process (x, e, n);
 
-    for (size_t i = 0; i < n; ++i)
-        threshold[i] = thresholdAtZeroDb + thresholdPerStepDb * compression.getNextValue();
+    if (compression.isSmoothing())
+    {
+        for (size_t i = 0; i < n; ++i)
+            threshold[i] = thresholdAtZeroDb + thresholdPerStepDb * compression.getNextValue();
+    }
+    else
+    {
+        std::fill (threshold, threshold + n, thresholdAtZeroDb + thresholdPerStepDb * compression.getTargetValue());
+    }
 
     for (size_t i = 0; i < n; ++i)
     {
