@@ -3,7 +3,6 @@
 #include "FastMath.h"
 
 #include <algorithm>
-#include <array>
 
 namespace
 {
@@ -56,6 +55,10 @@ void PowerSag::prepare (const juce::dsp::ProcessSpec& spec)
 {
     const auto rate = spec.sampleRate;
     sagDepth.prepare (rate, depthRampSeconds, spec.maximumBlockSize);
+
+    for (auto* v : { &smoothed, &targets, &floors })
+        v->assign (spec.maximumBlockSize, 0.0f);
+
     prepareRamp (sagMakeup, rate, makeupRampSeconds, 1.0f);
     sagRecoverCoeff = onePoleCoefficient (recoverSeconds, rate);
     sagFallCoeff = onePoleCoefficient (fallSeconds, rate);
@@ -132,21 +135,23 @@ void PowerSag::beginFrame (bool use7170) noexcept
 void PowerSag::process777 (juce::dsp::AudioBlock<float> block, const float* envelope) noexcept
 {
     const auto n = block.getNumSamples();
-    jassert (n <= ControlFrame::length);
+    jassert (n <= smoothed.size());
     const auto quiet = decibels (framePeak + 1.0e-12f) < quietFrameDb;
     auto* x = block.getChannelPointer (0);
 
     // In three passes, each with its state in locals: the smoothed envelope, then every sample's
     // target and floor (the power law vectorises while the sag depth is settled), then the gain's
     // own recursion. The arithmetic is that of one pass per sample.
-    std::array<float, ControlFrame::length> smoothed, targets, floors;
+    auto* smoothedAt = smoothed.data();
+    auto* targetAt = targets.data();
+    auto* floorAt = floors.data();
+    const auto c = sagSmoothCoeff;
     auto smoothEnv = sagSmoothEnv;
 
     for (size_t i = 0; i < n; ++i)
     {
-        const auto c = sagSmoothCoeff;
         smoothEnv = (1.0f - c) * envelope[i] + c * smoothEnv;
-        smoothed[i] = smoothEnv;
+        smoothedAt[i] = smoothEnv;
     }
 
     sagSmoothEnv = smoothEnv;
@@ -159,9 +164,9 @@ void PowerSag::process777 (juce::dsp::AudioBlock<float> block, const float* enve
         const auto shape = Sag777Shape (sagDepth[0]);
 
         for (size_t i = 0; i < n; ++i)
-            targets[i] = targetOf (shape, smoothed[i]);
+            targetAt[i] = targetOf (shape, smoothedAt[i]);
 
-        std::fill (floors.begin(), floors.begin() + (std::ptrdiff_t) n, shape.floor);
+        std::fill (floorAt, floorAt + n, shape.floor);
     }
     else
     {
@@ -176,19 +181,20 @@ void PowerSag::process777 (juce::dsp::AudioBlock<float> block, const float* enve
                 shape = Sag777Shape (v);
             }
 
-            targets[i] = targetOf (shape, smoothed[i]);
-            floors[i] = shape.floor;
+            targetAt[i] = targetOf (shape, smoothedAt[i]);
+            floorAt[i] = shape.floor;
         }
     }
 
+    const auto recover = sagRecoverCoeff, fall = sagFallCoeff;
     auto gain = sagGain;
     auto makeup = sagMakeup;
 
     for (size_t i = 0; i < n; ++i)
     {
-        const auto t = targets[i];
-        const auto k = t > gain ? sagRecoverCoeff : sagFallCoeff;
-        gain = juce::jmax (t + k * (gain - t), floors[i]);
+        const auto t = targetAt[i];
+        const auto k = t > gain ? recover : fall;
+        gain = juce::jmax (t + k * (gain - t), floorAt[i]);
 
         if (quiet)
             gain = 1.0f - quietReturn * (1.0f - gain);
