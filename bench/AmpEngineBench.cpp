@@ -1,3 +1,4 @@
+#include "BenchSignals.h"
 #include "DSP/AmpEngine.h"
 
 #include <benchmark/benchmark.h>
@@ -5,7 +6,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <random>
 #include <vector>
 
 namespace
@@ -14,33 +14,9 @@ constexpr double sampleRate = 48000.0;
 constexpr double renderSeconds = 10.0;
 constexpr size_t blockSize = 128;
 
-/** Ten seconds of picked notes: a new note every half second from a small riff, each a decaying
-    harmonic series with a burst of pick noise, plus a faint hum. */
 std::vector<float> guitarLikeSignal()
 {
-    const double riffHz[] = { 82.41, 110.0, 146.83, 98.0, 123.47, 164.81, 82.41, 196.0 };
-    constexpr double noteSeconds = 0.5;
-    std::vector<float> x ((size_t) (renderSeconds * sampleRate));
-    std::mt19937 rng (42);
-    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
-
-    for (size_t i = 0; i < x.size(); ++i)
-    {
-        const auto t = (double) i / sampleRate;
-        const auto note = (size_t) (t / noteSeconds);
-        const auto tn = t - (double) note * noteSeconds;
-        const auto hz = riffHz[note % std::size (riffHz)];
-        double s = 0.0;
-
-        for (int h = 1; h <= 10; ++h)
-            s += std::exp (-tn * (2.0 + 1.2 * h)) * std::sin (juce::MathConstants<double>::twoPi * hz * h * tn) / h;
-
-        const auto pick = tn < 0.003 ? 0.25 * (double) noise (rng) * (1.0 - tn / 0.003) : 0.0;
-        const auto hum = 0.002 * std::sin (juce::MathConstants<double>::twoPi * 50.0 * t);
-        x[i] = (float) (0.35 * s + pick + hum);
-    }
-
-    return x;
+    return BenchSignals::guitarLikeSignal (sampleRate, renderSeconds);
 }
 
 /** The 7170 at the parameters' defaults with the three pedals switched on and both cabinets heard. */
@@ -69,6 +45,15 @@ BlockParameters busyParameters()
     return p;
 }
 
+/** Whether the cabinet slots get their impulse responses. Without them a slot outputs silence and
+    skips its convolution, while everything around it (copies, delays, levels, polarity, blend, post
+    filters, room) still runs: the engine's own cost without the convolution. */
+enum class Cabinets
+{
+    convolving,
+    silent
+};
+
 struct Rig
 {
     AmpEngine engine;
@@ -76,10 +61,13 @@ struct Rig
     std::vector<float> input = guitarLikeSignal();
     std::vector<float> work = input;
 
-    explicit Rig (const BlockParameters& p = benchParameters()) : params (p)
+    explicit Rig (const BlockParameters& p = benchParameters(), Cabinets cabinets = Cabinets::convolving) : params (p)
     {
         engine.prepare ({ sampleRate, (juce::uint32) blockSize, 1 });
-        engine.loadInitialIRs (params.cab1Index, params.cab2Index); // the real factory cabinets convolve
+
+        if (cabinets == Cabinets::convolving)
+            engine.loadInitialIRs (params.cab1Index, params.cab2Index); // the real factory cabinets
+
         engine.updateParameters (params, sampleRate);
     }
 
@@ -92,9 +80,10 @@ struct Rig
     }
 };
 
-void renderTenSeconds (benchmark::State& state, const BlockParameters& params)
+void renderTenSeconds (benchmark::State& state, const BlockParameters& params,
+                       Cabinets cabinets = Cabinets::convolving)
 {
-    Rig rig (params);
+    Rig rig (params, cabinets);
     double processingNs = 0.0;
 
     for (auto _ : state)
@@ -123,6 +112,11 @@ void BM_AmpEngine7170PedalsBothCabinets (benchmark::State& state)
     renderTenSeconds (state, benchParameters());
 }
 
+void BM_AmpEngine7170PedalsSilentCabinets (benchmark::State& state)
+{
+    renderTenSeconds (state, benchParameters(), Cabinets::silent);
+}
+
 void BM_AmpEngine7170EverythingOn (benchmark::State& state)
 {
     renderTenSeconds (state, busyParameters());
@@ -130,7 +124,7 @@ void BM_AmpEngine7170EverythingOn (benchmark::State& state)
 
 // Tone knobs stepped every quarter second: for 23 ms after each step the tone stacks redesign per
 // sample. Each block is timed; the fastest of several passes per block discards scheduler noise.
-void BM_AmpEngineToneSweepBlockCost (benchmark::State& state)
+void toneSweepBlockCost (benchmark::State& state, Cabinets cabinets)
 {
     constexpr int passes = 5;
     constexpr size_t stepEverySamples = (size_t) (0.25 * sampleRate);
@@ -141,7 +135,7 @@ void BM_AmpEngineToneSweepBlockCost (benchmark::State& state)
     {
         for (int pass = 0; pass < passes; ++pass)
         {
-            Rig rig;
+            Rig rig (benchParameters(), cabinets);
             int step = 0;
 
             for (size_t b = 0, start = 0; b < blocks; ++b, start += blockSize)
@@ -173,8 +167,20 @@ void BM_AmpEngineToneSweepBlockCost (benchmark::State& state)
     state.counters["max_block_ns"] = sorted.back();
     state.counters["max_over_median"] = sorted.back() / median;
 }
+void BM_AmpEngineToneSweepBlockCost (benchmark::State& state)
+{
+    toneSweepBlockCost (state, Cabinets::convolving);
+}
+
+// Without the convolution's cost in every block, the redesigns weigh more against the median.
+void BM_AmpEngineToneSweepBlockCostSilentCabinets (benchmark::State& state)
+{
+    toneSweepBlockCost (state, Cabinets::silent);
+}
 } // namespace
 
 BENCHMARK (BM_AmpEngine7170PedalsBothCabinets)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_AmpEngine7170PedalsSilentCabinets)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_AmpEngine7170EverythingOn)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_AmpEngineToneSweepBlockCost)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_AmpEngineToneSweepBlockCostSilentCabinets)->Iterations (1)->Unit (benchmark::kMillisecond);

@@ -52,10 +52,7 @@ bool AmpEnvelopes::isToneStackRamping() const noexcept
 
 void AmpEnvelopes::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    sagDetector.prepare ({ spec.sampleRate, spec.maximumBlockSize, 1 });
-    sagDetector.setLevelCalculationType (juce::dsp::BallisticsFilterLevelCalculationType::peak);
-    sagDetector.setAttackTime (sagAttackMs);
-    sagDetector.setReleaseTime (sagReleaseMs);
+    sagDetector.prepare (spec.sampleRate, sagAttackMs, sagReleaseMs);
     envelope.assign (spec.maximumBlockSize, 0.0f);
 
     const auto rate = spec.sampleRate;
@@ -93,8 +90,7 @@ void AmpEnvelopes::process (juce::dsp::AudioBlock<const float> block, const Bloc
     const auto n = block.getNumSamples();
     const auto* x = block.getChannelPointer (0);
 
-    for (size_t i = 0; i < n; ++i)
-        envelope[i] = sagDetector.processSample (0, x[i]);
+    sagDetector.process (x, envelope.data(), n);
 
     if (frame.startsFrame())
     {

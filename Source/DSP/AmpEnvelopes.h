@@ -50,7 +50,7 @@ public:
     void process (juce::dsp::AudioBlock<const float> block, const BlockParameters& params, ControlFrame frame) noexcept;
 
 private:
-    juce::dsp::BallisticsFilter<float> sagDetector;
+    PeakBallistics sagDetector;
     std::vector<float> envelope;
     RampCurve tightMix, powerTypeMix;
     float tightFrameStart = 0.0f;

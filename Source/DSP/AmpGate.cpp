@@ -104,50 +104,65 @@ void AmpGate::process (juce::dsp::AudioBlock<float> block, const BlockParameters
     if (! (params.gateThreshold == gateLastThreshold))
         setThreshold (params.gateThreshold);
 
+    // The state runs in locals: the block's stores could alias the members for all the compiler
+    // knows, which would send the state through memory on every sample.
     auto* x = block.getChannelPointer (0);
     const auto d = gateDetectorCoeff;
+    auto envelope = gateEnvelope;
+    auto gain = gateGain;
+    auto target = gateTarget;
+    auto holdCounter = gateHoldCounter;
+    auto open = gateOpen;
+    auto mix = gateMix;
 
     for (size_t i = 0; i < block.getNumSamples(); ++i)
     {
         const auto input = x[i];
-        gateEnvelope = input * input * (1.0f - d) + d * gateEnvelope;
+        envelope = input * input * (1.0f - d) + d * envelope;
 
         if (active)
         {
-            if (gateOpen)
+            if (open)
             {
-                if (gateEnvelope >= gateCloseLevel)
+                if (envelope >= gateCloseLevel)
                 {
-                    gateHoldCounter = gateHoldSamples;
+                    holdCounter = gateHoldSamples;
                 }
-                else if (gateHoldCounter > 0)
+                else if (holdCounter > 0)
                 {
-                    --gateHoldCounter;
+                    --holdCounter;
                 }
                 else
                 {
-                    gateOpen = false;
-                    gateTarget = 0.0f;
+                    open = false;
+                    target = 0.0f;
                 }
             }
-            else if (gateEnvelope > gateOpenLevel)
+            else if (envelope > gateOpenLevel)
             {
-                gateOpen = true;
-                gateTarget = 1.0f;
-                gateHoldCounter = gateHoldSamples;
+                open = true;
+                target = 1.0f;
+                holdCounter = gateHoldSamples;
             }
 
-            const auto k = gateTarget > gateGain ? gateAttackCoeff : gateReleaseCoeff;
-            gateGain = k * (gateGain - gateTarget) + gateTarget;
+            const auto k = target > gain ? gateAttackCoeff : gateReleaseCoeff;
+            gain = k * (gain - target) + target;
         }
         else
         {
-            gateTarget = 1.0f;
-            gateOpen = true;
-            gateHoldCounter = 0;
-            gateGain = 1.0f + (gateGain - 1.0f) * gateAttackCoeff;
+            target = 1.0f;
+            open = true;
+            holdCounter = 0;
+            gain = 1.0f + (gain - 1.0f) * gateAttackCoeff;
         }
 
-        x[i] = input + gateMix.getNextValue() * (input * gateGain - input);
+        x[i] = input + mix.getNextValue() * (input * gain - input);
     }
+
+    gateMix = mix;
+    gateEnvelope = envelope;
+    gateGain = gain;
+    gateTarget = target;
+    gateHoldCounter = holdCounter;
+    gateOpen = open;
 }

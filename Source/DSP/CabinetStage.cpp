@@ -232,18 +232,27 @@ void CabinetStage::blend (juce::dsp::AudioBlock<float> block) noexcept
     auto* x = block.getChannelPointer (0);
     const auto* c1 = cab1.buffer.getReadPointer (0);
     const auto* c2 = cab2.buffer.getReadPointer (0);
-    auto w = weightsFor (blendMix.getCurrentValue(), cab1.mix.getCurrentValue(), cab2.mix.getCurrentValue(),
-                         cabBypassMix.getCurrentValue());
-
-    for (size_t i = 0; i < block.getNumSamples(); ++i)
+    const auto mix = [x, c1, c2] (size_t i, const Weights& w)
     {
-        if (ramping)
-            w = weightsFor (blendMix.getNextValue(), cab1.mix.getNextValue(), cab2.mix.getNextValue(),
-                            cabBypassMix.getNextValue());
-
         const auto c = cleaned (w.q1 * c1[i] + w.q2 * c2[i]);
         x[i] = cleaned (w.level * (c * w.wet + (1.0f - w.wet) * x[i]));
+    };
+
+    if (ramping)
+    {
+        for (size_t i = 0; i < block.getNumSamples(); ++i)
+            mix (i, weightsFor (blendMix.getNextValue(), cab1.mix.getNextValue(), cab2.mix.getNextValue(),
+                                cabBypassMix.getNextValue()));
+
+        return;
     }
+
+    // Settled weights: one vectorised pass.
+    const auto w = weightsFor (blendMix.getCurrentValue(), cab1.mix.getCurrentValue(), cab2.mix.getCurrentValue(),
+                               cabBypassMix.getCurrentValue());
+
+    for (size_t i = 0; i < block.getNumSamples(); ++i)
+        mix (i, w);
 }
 
 void CabinetStage::snapToZero() noexcept

@@ -3,6 +3,8 @@
 #include "DspHelpers.h"
 #include "FastMath.h"
 
+#include <algorithm>
+
 namespace
 {
 constexpr float rampSeconds = 0.023f;
@@ -16,11 +18,13 @@ constexpr float saturationDrive = 1.8f;
 constexpr float outputTrim = 0.63095737f; // -4 dB
 constexpr float knobMin = 0.0f;
 constexpr float knobMax = 10.0f;
+constexpr float detectorAttackMs = 1.0f;   // the ballistics defaults of JUCE's detector
+constexpr float detectorReleaseMs = 100.0f;
 } // namespace
 
 void CompressorPedal::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    compDetector.prepare ({ spec.sampleRate, spec.maximumBlockSize, 1 });
+    compDetector.prepare (spec.sampleRate, detectorAttackMs, detectorReleaseMs);
 
     for (auto* g : { &compMakeup, &compLevel })
     {
@@ -80,10 +84,16 @@ void CompressorPedal::compress (juce::dsp::AudioBlock<float> block) noexcept
 
     // The detector and the threshold ramp run sample by sample; the gain law then runs as one
     // branch-free loop over the block.
-    for (size_t i = 0; i < n; ++i)
+    compDetector.process (x, e, n);
+
+    if (compression.isSmoothing())
     {
-        e[i] = compDetector.processSample (0, x[i]);
-        threshold[i] = thresholdAtZeroDb + thresholdPerStepDb * compression.getNextValue();
+        for (size_t i = 0; i < n; ++i)
+            threshold[i] = thresholdAtZeroDb + thresholdPerStepDb * compression.getNextValue();
+    }
+    else
+    {
+        std::fill (threshold, threshold + n, thresholdAtZeroDb + thresholdPerStepDb * compression.getTargetValue());
     }
 
     for (size_t i = 0; i < n; ++i)
@@ -92,7 +102,7 @@ void CompressorPedal::compress (juce::dsp::AudioBlock<float> block) noexcept
         const auto level = decibelsPerOctave * FastMath::log2 (e[i] + 1.0e-9f);
         const auto reductionDb = FastMath::positivePart (level - threshold[i]) * slopeOfSixToOne;
         const auto gain = FastMath::exp2 (-reductionDb * octavesPerDecibel);
-        x[i] *= FastMath::lessThan (reductionDb, fullReductionDb) ? gain : 0.0f;
+        x[i] *= FastMath::keepWhereLess (reductionDb, fullReductionDb, gain);
     }
 }
 

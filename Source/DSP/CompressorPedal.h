@@ -28,7 +28,7 @@ public:
 private:
     void compress (juce::dsp::AudioBlock<float> block) noexcept;
 
-    juce::dsp::BallisticsFilter<float> compDetector;
+    PeakBallistics compDetector;
     SmoothedDbGain compMakeup, compLevel;
     StageCrossfade compMix;
     // The knob moves the threshold; ramping it keeps a turned knob from stepping the gain reduction.

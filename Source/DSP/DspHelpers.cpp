@@ -32,6 +32,26 @@ void prepareRamp (juce::SmoothedValue<float>& ramp, double sampleRate, float sec
     settle (ramp, settledValue);
 }
 
+void PeakBallistics::prepare (double sampleRate, float attackMs, float releaseMs) noexcept
+{
+    // JUCE's coefficient: exp (-2 pi 1000 / (sampleRate x time in ms)), evaluated in this order.
+    constexpr float instantMs = 1.0e-3f;
+    const auto expFactor = -2.0 * juce::MathConstants<double>::pi * 1000.0 / sampleRate;
+    const auto coefficient = [expFactor] (float ms)
+    { return ms < instantMs ? 0.0f : (float) std::exp (expFactor / (double) ms); };
+    attackCoeff = coefficient (attackMs);
+    releaseCoeff = coefficient (releaseMs);
+    reset();
+}
+
+void PeakBallistics::snapToZero() noexcept
+{
+    constexpr float snapLevel = 1.0e-8f;
+
+    if (! (level < -snapLevel || level > snapLevel))
+        level = 0.0f;
+}
+
 void RampCurve::prepare (double sampleRate, float seconds, size_t maximumBlock)
 {
     values.assign (maximumBlock, 0.0f);

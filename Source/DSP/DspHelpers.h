@@ -38,6 +38,40 @@ inline float advance (juce::SmoothedValue<float>& ramp, size_t numSamples) noexc
     return numSamples > 0 ? ramp.getNextValue() : ramp.getCurrentValue();
 }
 
+/** The peak detector of juce::dsp::BallisticsFilter<float> (peak level, one channel), with its
+    coefficients and its arithmetic, but inline and with its state in a register while it runs:
+    JUCE's out-of-line call per sample cost more than the detector itself. */
+class PeakBallistics
+{
+public:
+    /** Times in milliseconds; below 1 microsecond a time is instantaneous, as in JUCE. */
+    void prepare (double sampleRate, float attackMs, float releaseMs) noexcept;
+
+    void reset() noexcept { level = 0.0f; }
+
+    /** Writes the detected level of every input sample. */
+    void process (const float* input, float* output, size_t numSamples) noexcept
+    {
+        auto y = level;
+
+        for (size_t i = 0; i < numSamples; ++i)
+        {
+            const auto x = std::abs (input[i]);
+            y = x + (x > y ? attackCoeff : releaseCoeff) * (y - x);
+            output[i] = y;
+        }
+
+        level = y;
+    }
+
+    /** Sets a level within 1e-8 of zero to zero. */
+    void snapToZero() noexcept;
+
+private:
+    float attackCoeff = 0.0f, releaseCoeff = 0.0f;
+    float level = 0.0f;
+};
+
 /** Settles a ramp on a value with no ramp in progress. */
 inline void settle (juce::SmoothedValue<float>& ramp, float value) noexcept
 {

@@ -41,16 +41,30 @@ inline float zeroUnlessWithin (float x, float limit) noexcept
     return (bitsOf (x) & ~signBit) <= bitsOf (limit) ? x : 0.0f;
 }
 
-/** max (x, 0) for a finite x. */
-inline float positivePart (float x) noexcept
+/** x when |x| exceeds a positive limit (infinities included), else 0; a NaN gives 0. */
+inline float zeroUnlessAbove (float x, float limit) noexcept
 {
-    return (bitsOf (x) & signBit) != 0 ? 0.0f : x;
+    constexpr std::uint32_t infinityBits = 0x7f800000u;
+    const auto magnitude = bitsOf (x) & ~signBit;
+    const auto keep = 0u - (std::uint32_t) ((magnitude > bitsOf (limit)) & (magnitude <= infinityBits));
+    return floatOf (bitsOf (x) & keep);
 }
 
-/** a < b for two non-negative finite values. */
-inline bool lessThan (float a, float b) noexcept
+/** max (x, 0) for a finite x; -0 gives +0. */
+inline float positivePart (float x) noexcept
 {
-    return bitsOf (a) < bitsOf (b);
+    // The sign spread over every bit masks a negative value away without a conditional.
+    const auto bits = bitsOf (x);
+    const auto negative = (std::uint32_t) ((std::int32_t) bits >> 31);
+    return floatOf (bits & ~negative);
+}
+
+/** value where a < b, else 0, for two non-negative finite a and b. The choice is a bit mask rather
+    than a conditional, which the compiler would not vectorise. */
+inline float keepWhereLess (float a, float b, float value) noexcept
+{
+    const auto keep = 0u - (std::uint32_t) (bitsOf (a) < bitsOf (b));
+    return floatOf (bitsOf (value) & keep);
 }
 
 /** tanh as an odd rational function, fitted by tools/fit_tanh_rational.py: within 4e-7 of tanh

@@ -105,36 +105,6 @@ Design peak (double sampleRate, float hz, float q, float gainDb) noexcept
     return Makers::makePeakFilter (sampleRate, limited (sampleRate, hz), q, linear (gainDb));
 }
 
-void Biquad::setDesign (const Design& d) noexcept
-{
-    // Multiplying by the reciprocal of a0 matches JUCE's coefficient object to the last bit.
-    const auto a0Inverse = d[3] != 0.0f ? 1.0f / d[3] : 0.0f;
-    b0 = d[0] * a0Inverse;
-    b1 = d[1] * a0Inverse;
-    b2 = d[2] * a0Inverse;
-    a1 = d[4] * a0Inverse;
-    a2 = d[5] * a0Inverse;
-}
-
-void Biquad::process (juce::dsp::AudioBlock<float> block) noexcept
-{
-    auto* x = block.getChannelPointer (0);
-
-    for (size_t i = 0; i < block.getNumSamples(); ++i)
-        x[i] = processSample (x[i]);
-}
-
-void Biquad::snapToZero() noexcept
-{
-    constexpr float snapLevel = 1.0e-8f;
-
-    if (! (s1 < -snapLevel || s1 > snapLevel))
-        s1 = 0.0f;
-
-    if (! (s2 < -snapLevel || s2 > snapLevel))
-        s2 = 0.0f;
-}
-
 void prepare (Filter& filter, const juce::dsp::ProcessSpec&) noexcept
 {
     filter.setDesign (identity());

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "FastMath.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
+#include <tuple>
+#include <type_traits>
 
 /** Second-order filters for the amp engine. Designs come from JUCE's array makers (no allocation
     when a design changes on the audio thread), with gains in decibels turned into the linear factor
@@ -13,15 +17,41 @@ namespace FilterDesign
 /** b0, b1, b2, a0, a1, a2 as JUCE's makers return them (not yet normalised). */
 using Design = std::array<float, 6>;
 
+/** The two orders in which a biquad's first state can be updated; each gives its own rounding. */
+enum class StateOrder
+{
+    /** s1 = (x b1 + s2) - y a1: the output feeds back through one multiply and one subtraction. */
+    outputLast,
+    /** s1 = (x b1 - y a1) + s2, as juce::dsp::IIR::Filter's block loop has it. */
+    asJuce
+};
+
 /** A biquad in transposed direct form II with the normalisation by a0 of juce::dsp::IIR::Filter's
     coefficient object, but inline: the engine runs about forty of them per sample, many chained
     sample by sample, which JUCE's out-of-line per-sample call and filter-at-a-time block loop make
     too slow for the engine's budget. */
-class Biquad
+template <StateOrder order>
+class BasicBiquad
 {
 public:
     /** Takes a design, normalised by its a0. The state is kept. */
-    void setDesign (const Design& design) noexcept;
+    void setDesign (const Design& design) noexcept
+    {
+        // Multiplying by the reciprocal of a0 matches JUCE's coefficient object to the last bit.
+        const auto a0Inverse = design[3] != 0.0f ? 1.0f / design[3] : 0.0f;
+        setCoefficients ({ design[0] * a0Inverse, design[1] * a0Inverse, design[2] * a0Inverse,
+                           design[4] * a0Inverse, design[5] * a0Inverse });
+    }
+
+    /** Takes coefficients already normalised: b0, b1, b2, a1, a2. The state is kept. */
+    void setCoefficients (const std::array<float, 5>& c) noexcept
+    {
+        b0 = c[0];
+        b1 = c[1];
+        b2 = c[2];
+        a1 = c[3];
+        a2 = c[4];
+    }
 
     /** The normalised coefficients b0, b1, b2, a1, a2. */
     std::array<float, 5> getCoefficients() const noexcept { return { b0, b1, b2, a1, a2 }; }
@@ -30,23 +60,46 @@ public:
 
     float processSample (float x) noexcept
     {
-        // The output feeds back through one multiply and one subtraction only.
         const auto y = x * b0 + s1;
-        s1 = (x * b1 + s2) - y * a1;
+
+        if constexpr (order == StateOrder::outputLast)
+            s1 = (x * b1 + s2) - y * a1;
+        else
+            s1 = (x * b1 - y * a1) + s2;
+
         s2 = x * b2 - y * a2;
         return y;
     }
 
     void process (juce::dsp::AudioBlock<float> block) noexcept;
 
-    /** Sets state values within 1e-8 of zero to zero, as JUCE's filters do after each block; the
-        engine does it at the end of every control frame. */
-    void snapToZero() noexcept;
+    /** Sets state values within 1e-8 of zero (and NaNs) to zero, as JUCE's filters do after each
+        block; the engine does it at the end of every control frame. */
+    void snapToZero() noexcept
+    {
+        s1 = FastMath::zeroUnlessAbove (s1, snapLevel);
+        s2 = FastMath::zeroUnlessAbove (s2, snapLevel);
+    }
+
+    static constexpr StateOrder stateOrder = order;
 
 private:
+    template <typename, size_t>
+    friend class Cascade;
+
+    static constexpr float snapLevel = 1.0e-8f;
+
     float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
     float s1 = 0.0f, s2 = 0.0f;
 };
+
+using Biquad = BasicBiquad<StateOrder::outputLast>;
+
+/** A biquad that rounds exactly as juce::dsp::IIR::Filter does over a block. */
+using JuceOrderBiquad = BasicBiquad<StateOrder::asJuce>;
+
+template <typename FilterType, size_t numFilters>
+class Cascade;
 
 using Filter = Biquad;
 
@@ -99,16 +152,43 @@ inline void run (Filter& filter, juce::dsp::AudioBlock<float> block) noexcept
     recursions overlap in the processor instead of each waiting for its own previous sample. Gives
     the same result as running the filters over the block one after another. */
 template <typename... Filters>
-void runChain (juce::dsp::AudioBlock<float> block, Filters&... filters) noexcept
+void runChain ([[maybe_unused]] juce::dsp::AudioBlock<float> block, Filters&... filters) noexcept
 {
-    auto* x = block.getChannelPointer (0);
-
-    for (size_t i = 0; i < block.getNumSamples(); ++i)
+    // A store to the block might alias a filter's state for all the compiler knows, which would send
+    // every state through memory on every sample. Up to four filters fit the registers as local
+    // copies; longer chains run side by side in SIMD lanes.
+    if constexpr (sizeof... (Filters) == 0)
     {
-        auto s = x[i];
-        ((s = filters.processSample (s)), ...);
-        x[i] = s;
+        return;
     }
+    else if constexpr (sizeof... (Filters) <= 4)
+    {
+        auto* x = block.getChannelPointer (0);
+        const auto n = block.getNumSamples();
+        std::tuple<Filters...> local { filters... };
+
+        for (size_t i = 0; i < n; ++i)
+        {
+            auto s = x[i];
+            std::apply ([&s] (auto&... f) { ((s = f.processSample (s)), ...); }, local);
+            x[i] = s;
+        }
+
+        std::tie (filters...) = local;
+    }
+    else
+    {
+        using First = std::tuple_element_t<0, std::tuple<Filters...>>;
+        static_assert ((std::is_same_v<First, Filters> && ...), "one filter type per chain");
+        First* const chain[] = { &filters... };
+        Cascade<First, sizeof... (Filters)>::run (block, chain);
+    }
+}
+
+template <StateOrder order>
+void BasicBiquad<order>::process (juce::dsp::AudioBlock<float> block) noexcept
+{
+    runChain (block, *this);
 }
 
 /** True when a redesign is due: the cached input moved by more than the cache tolerance. */
@@ -121,3 +201,5 @@ inline bool moved (float cached, float value) noexcept
 /** The value every coefficient cache holds when no design has been made yet. */
 constexpr float cacheUnset = 1.0e9f;
 } // namespace FilterDesign
+
+#include "BiquadCascade.h"

@@ -37,14 +37,8 @@ float PostCabEq::clampLowPass (float requestedHz, double sampleRate) noexcept
 
 void PostCabEq::setCoefficients (Filter& filter, const std::array<float, 6>& c) noexcept
 {
-    // Written into the existing object: a new coefficient object would allocate on the audio thread.
-    auto* raw = filter.coefficients->getRawCoefficients();
     const auto a0 = c[3];
-    raw[0] = c[0] / a0;
-    raw[1] = c[1] / a0;
-    raw[2] = c[2] / a0;
-    raw[3] = c[4] / a0;
-    raw[4] = c[5] / a0;
+    filter.setCoefficients ({ c[0] / a0, c[1] / a0, c[2] / a0, c[4] / a0, c[5] / a0 });
 }
 
 void PostCabEq::assign (Filter FilterSet::*filter, const std::array<float, 6>& c) noexcept
@@ -74,7 +68,7 @@ void PostCabEq::prepare (double sampleRate, int maximumBlockSize, const Controls
 
     auto preparePassThrough = [] (Filter& f)
     {
-        f.coefficients = new juce::dsp::IIR::Coefficients<float> (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
+        f.setDesign (FilterDesign::identity());
         f.reset();
     };
 
@@ -248,14 +242,16 @@ void PostCabEq::filterPass (juce::AudioBuffer<float>& buffer, int n, int channel
             auto& set = channels == 2 ? stereo[(size_t) ch] : mono;
             auto* data = buffer.getWritePointer (ch, start);
             juce::dsp::AudioBlock<float> block (&data, 1, (size_t) m);
-            juce::dsp::ProcessContextReplacing<float> context (block);
+            auto& b = set.bands;
 
-            set.highPass.process (context);
+            FilterDesign::runChain (block, set.highPass, b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], set.lowPass);
 
-            for (auto& band : set.bands)
-                band.process (context);
+            // As JUCE's filters do at the end of every block they process.
+            set.highPass.snapToZero();
+            set.lowPass.snapToZero();
 
-            set.lowPass.process (context);
+            for (auto& band : b)
+                band.snapToZero();
         }
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FilterDesign.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -66,7 +68,8 @@ public:
                   std::atomic<bool>& dirty) noexcept;
 
 private:
-    using Filter = juce::dsp::IIR::Filter<float>;
+    // The arithmetic of juce::dsp::IIR::Filter, run as one chain of the ten filters.
+    using Filter = FilterDesign::JuceOrderBiquad;
 
     struct FilterSet
     {

@@ -109,23 +109,15 @@ void PowerAmp::process (juce::dsp::AudioBlock<float> block, const BlockParameter
 
     if (frame.startsFrame())
     {
-        const auto u = juce::jlimit (
-            0.0f, 1.0f, (20.0f * std::log10 (framePeak + 1.0e-12f) - dynamicHpfFloorDb) / -dynamicHpfFloorDb);
-        FilterDesign::assign (
-            powerDynamicHpf,
-            FilterDesign::highPass (sampleRate, dynamicHpfLowHz + dynamicHpfSpanHz * u, FilterDesign::butterworthQ));
+        // The dynamic high-pass follows this peak for the whole frame; it is designed when the frame
+        // first needs it, which most frames (tight off, or the 6L6) never do.
+        dynamicHpfPeak = framePeak;
+        dynamicHpfDesigned = false;
         presenceDepth.update (envelopes.presence(), envelopes.depth(), p, use7170, sampleRate);
     }
 
     applyDynamicHighPass (block, envelopes);
-    applyPowerCurves (block, use7170, envelopes);
-
-    if (use7170)
-    {
-        FilterDesign::runChain (block, post7170Cut280, post7170Cut4440);
-    }
-
-    presenceDepth.process (block);
+    applyPowerCurvesAndPresence (block, use7170, envelopes);
 
     powerTrim.setTargetDecibels ((use7170 ? trim7170Db : trim777Db) + trimDbPer6L6 * p);
     powerTrim.process (block);
@@ -133,10 +125,9 @@ void PowerAmp::process (juce::dsp::AudioBlock<float> block, const BlockParameter
     if (use7170)
     {
         auto& eq = postEq7170;
-        FilterDesign::runChain (block, eq[0], eq[1], eq[2], eq[3], eq[4], eq[5], eq[6], eq[7], eq[8]);
-
-        toneStack.processBack (
-            block, { envelopes.bass(), envelopes.mid(), envelopes.treble(), envelopes.isToneStackRamping() });
+        toneStack.processBack (block,
+                               { envelopes.bass(), envelopes.mid(), envelopes.treble(), envelopes.isToneStackRamping() },
+                               eq[0], eq[1], eq[2], eq[3], eq[4], eq[5], eq[6], eq[7], eq[8]);
     }
 
     ampOutputGain.setTargetDecibels (use7170 ? params.amp7170Output + outputOffset7170Db
@@ -153,6 +144,16 @@ void PowerAmp::applyDynamicHighPass (juce::dsp::AudioBlock<float> block, const A
     if ((! tight.movedInBlock() && tight[0] == 0.0f) || p >= 1.0f)
         return;
 
+    if (! dynamicHpfDesigned)
+    {
+        const auto u = juce::jlimit (
+            0.0f, 1.0f, (20.0f * std::log10 (dynamicHpfPeak + 1.0e-12f) - dynamicHpfFloorDb) / -dynamicHpfFloorDb);
+        FilterDesign::assign (
+            powerDynamicHpf,
+            FilterDesign::highPass (sampleRate, dynamicHpfLowHz + dynamicHpfSpanHz * u, FilterDesign::butterworthQ));
+        dynamicHpfDesigned = true;
+    }
+
     auto copy = juce::dsp::AudioBlock<float> (scratch).getSubBlock (0, block.getNumSamples());
     copy.copyFrom (block);
     FilterDesign::run (powerDynamicHpf, copy);
@@ -168,8 +169,8 @@ void PowerAmp::applyDynamicHighPass (juce::dsp::AudioBlock<float> block, const A
     }
 }
 
-void PowerAmp::applyPowerCurves (juce::dsp::AudioBlock<float> block, bool use7170,
-                                 const AmpEnvelopes& envelopes) noexcept
+void PowerAmp::applyPowerCurvesAndPresence (juce::dsp::AudioBlock<float> block, bool use7170,
+                                            const AmpEnvelopes& envelopes) noexcept
 {
     const auto& q = envelopes.powerType();
     const auto* master = envelopes.master().data();
@@ -179,35 +180,53 @@ void PowerAmp::applyPowerCurves (juce::dsp::AudioBlock<float> block, bool use717
     const auto drivePerStep = (use7170 ? driveSpan7170 : driveSpan777) / knobMax;
 
     auto* x = block.getChannelPointer (0);
+
+    // The 7170's post filters and the presence and depth filters follow the blend of the shares;
+    // they join the chain of whatever filters come before them, so that they run as one.
+    const auto postFiltersAndPresence = [&] (auto&... before)
+    {
+        if (use7170)
+            presenceDepth.process (block, before..., post7170Cut280, post7170Cut4440);
+        else
+            presenceDepth.process (block, before...);
+    };
+
+    // Settled on the 6L6, its share alone is heard, and its filters run straight on into the rest.
+    if (only6L6)
+    {
+        for (size_t i = 0; i < n; ++i)
+            x[i] = FastMath::tanh ((1.0f + drivePerStep * master[i]) * x[i]);
+
+        if (use7170)
+            presenceDepth.processSixL6 (block, powerPeak6L6, post7170Cut280, post7170Cut4440);
+        else
+            presenceDepth.processSixL6 (block, powerPeak6L6);
+
+        return;
+    }
+
+    // A share with no weight is not computed; its filters pick up again when the power type fades.
     auto sixL6 = juce::dsp::AudioBlock<float> (scratch).getSubBlock (0, n);
     auto* s = sixL6.getChannelPointer (0);
 
-    // A share with no weight is not computed; its filters pick up again when the power type fades.
     if (! onlyEl84)
         for (size_t i = 0; i < n; ++i)
             s[i] = FastMath::tanh ((1.0f + drivePerStep * master[i]) * x[i]);
 
-    if (! only6L6)
-        for (size_t i = 0; i < n; ++i)
-            x[i] = Waveshapers::el84 (x[i], 1.0f + drivePerStep * master[i]);
+    for (size_t i = 0; i < n; ++i)
+        x[i] = Waveshapers::el84 (x[i], 1.0f + drivePerStep * master[i]);
 
-    if (! only6L6)
-        el84Gain.process (block);
+    el84Gain.process (block);
 
     if (! onlyEl84)
+    {
         presenceDepth.processDepthPeak (sixL6, powerPeak6L6);
 
-    if (onlyEl84)
-        return;
-
-    if (only6L6)
-    {
-        block.copyFrom (sixL6);
-        return;
+        for (size_t i = 0; i < n; ++i)
+            x[i] = crossfade (x[i], s[i], q[i]);
     }
 
-    for (size_t i = 0; i < n; ++i)
-        x[i] = crossfade (x[i], s[i], q[i]);
+    postFiltersAndPresence();
 }
 
 void PowerAmp::snapToZero() noexcept

@@ -34,7 +34,9 @@ public:
 
 private:
     void applyDynamicHighPass (juce::dsp::AudioBlock<float> block, const AmpEnvelopes& envelopes) noexcept;
-    void applyPowerCurves (juce::dsp::AudioBlock<float> block, bool use7170, const AmpEnvelopes& envelopes) noexcept;
+    /** The two power curves blended by the power type, the 7170's post filters, presence and depth. */
+    void applyPowerCurvesAndPresence (juce::dsp::AudioBlock<float> block, bool use7170,
+                                      const AmpEnvelopes& envelopes) noexcept;
 
     FilterDesign::Filter powerDynamicHpf;
     FilterDesign::Filter powerPeak6L6;
@@ -45,5 +47,7 @@ private:
     std::array<FilterDesign::Filter, 9> postEq7170;
     SmoothedDbGain ampOutputGain;
     juce::AudioBuffer<float> scratch;
+    float dynamicHpfPeak = 0.0f;
+    bool dynamicHpfDesigned = false;
     double sampleRate = 44100.0;
 };

@@ -2,6 +2,8 @@
 
 #include "FastMath.h"
 
+#include <algorithm>
+
 namespace
 {
 constexpr float depthRampSeconds = 0.025f;
@@ -17,6 +19,7 @@ constexpr float smoothExponent = 0.8f;
 constexpr float makeup777Min = 0.95f, makeup777Max = 1.05f;
 constexpr float makeup7170Min = 0.5f, makeup7170Max = 2.0f;
 constexpr float activeDepth7170 = 0.01f;
+constexpr float lowestExactFloor = 0.5f; // the 7170's floor is -3 dB at the lowest
 
 float decibels (float amplitude) noexcept
 {
@@ -52,6 +55,10 @@ void PowerSag::prepare (const juce::dsp::ProcessSpec& spec)
 {
     const auto rate = spec.sampleRate;
     sagDepth.prepare (rate, depthRampSeconds, spec.maximumBlockSize);
+
+    for (auto* v : { &smoothed, &targets, &floors })
+        v->assign (spec.maximumBlockSize, 0.0f);
+
     prepareRamp (sagMakeup, rate, makeupRampSeconds, 1.0f);
     sagRecoverCoeff = onePoleCoefficient (recoverSeconds, rate);
     sagFallCoeff = onePoleCoefficient (fallSeconds, rate);
@@ -127,38 +134,124 @@ void PowerSag::beginFrame (bool use7170) noexcept
 
 void PowerSag::process777 (juce::dsp::AudioBlock<float> block, const float* envelope) noexcept
 {
+    const auto n = block.getNumSamples();
+    jassert (n <= smoothed.size());
     const auto quiet = decibels (framePeak + 1.0e-12f) < quietFrameDb;
     auto* x = block.getChannelPointer (0);
-    auto v = sagDepth[0];
-    auto shape = Sag777Shape (v);
 
-    for (size_t i = 0; i < block.getNumSamples(); ++i)
+    // In three passes, each with its state in locals: the smoothed envelope, then every sample's
+    // target and floor (the power law vectorises while the sag depth is settled), then the gain's
+    // own recursion. The arithmetic is that of one pass per sample.
+    auto* smoothedAt = smoothed.data();
+    auto* targetAt = targets.data();
+    auto* floorAt = floors.data();
+    const auto c = sagSmoothCoeff;
+    auto smoothEnv = sagSmoothEnv;
+
+    for (size_t i = 0; i < n; ++i)
     {
-        if (sagDepth[i] != v)
+        smoothEnv = (1.0f - c) * envelope[i] + c * smoothEnv;
+        smoothedAt[i] = smoothEnv;
+    }
+
+    sagSmoothEnv = smoothEnv;
+
+    const auto targetOf = [] (const Sag777Shape& shape, float env)
+    { return juce::jlimit (shape.floor, 1.0f, 1.0f - shape.depth * FastMath::pow (env, smoothExponent)); };
+
+    if (! sagDepth.movedInBlock())
+    {
+        const auto shape = Sag777Shape (sagDepth[0]);
+
+        for (size_t i = 0; i < n; ++i)
+            targetAt[i] = targetOf (shape, smoothedAt[i]);
+
+        std::fill (floorAt, floorAt + n, shape.floor);
+    }
+    else
+    {
+        auto v = sagDepth[0];
+        auto shape = Sag777Shape (v);
+
+        for (size_t i = 0; i < n; ++i)
         {
-            v = sagDepth[i];
-            shape = Sag777Shape (v);
+            if (sagDepth[i] != v)
+            {
+                v = sagDepth[i];
+                shape = Sag777Shape (v);
+            }
+
+            targetAt[i] = targetOf (shape, smoothedAt[i]);
+            floorAt[i] = shape.floor;
         }
+    }
 
-        const auto c = sagSmoothCoeff;
-        sagSmoothEnv = (1.0f - c) * envelope[i] + c * sagSmoothEnv;
+    const auto recover = sagRecoverCoeff, fall = sagFallCoeff;
+    auto gain = sagGain;
+    auto makeup = sagMakeup;
 
-        const auto t =
-            juce::jlimit (shape.floor, 1.0f, 1.0f - shape.depth * FastMath::pow (sagSmoothEnv, smoothExponent));
-        const auto k = t > sagGain ? sagRecoverCoeff : sagFallCoeff;
-        sagGain = juce::jmax (t + k * (sagGain - t), shape.floor);
+    for (size_t i = 0; i < n; ++i)
+    {
+        const auto t = targetAt[i];
+        const auto k = t > gain ? recover : fall;
+        gain = juce::jmax (t + k * (gain - t), floorAt[i]);
 
         if (quiet)
-            sagGain = 1.0f - quietReturn * (1.0f - sagGain);
+            gain = 1.0f - quietReturn * (1.0f - gain);
 
-        x[i] *= sagMakeup.getNextValue() * sagGain;
+        x[i] *= makeup.getNextValue() * gain;
     }
+
+    sagGain = gain;
+    sagMakeup = makeup;
 }
 
 void PowerSag::process7170 (juce::dsp::AudioBlock<float> block, const float* envelope) noexcept
 {
     const auto n = block.getNumSamples();
     auto* x = block.getChannelPointer (0);
+    auto v = sagDepth[0];
+    auto shape = Sag7170Shape (v);
+
+    if (! sagDepth.movedInBlock() && shape.floor >= lowestExactFloor)
+    {
+        if (v > activeDepth7170)
+            scaleSettled7170 (x, envelope, n, shape.floor, shape.depth);
+    }
+    else
+    {
+        scalePerSample7170 (x, envelope, n);
+    }
+
+    // The makeup finishes its ramp even once the sag is off, or switching sag off would step the level.
+    if (sagMakeup.isSmoothing() || sagMakeup.getTargetValue() != 1.0f)
+        applyMakeup (block);
+}
+
+void PowerSag::scaleSettled7170 (float* x, const float* envelope, size_t n, float floor, float depth) noexcept
+{
+    // Every gain lies in [floor, 1] with the floor at 0.5 or above, so it is a whole number of units
+    // of 2^-24, and a frame's sum of at most 64 of them is exact in whole units: counted as integers
+    // it vectorises and still adds up to exactly the double sum of the per-sample loop. In [0.5, 1]
+    // a float's bit pattern counts those units from an offset.
+    constexpr double unitsPerOne = 16777216.0; // 2^24
+    constexpr std::int32_t bitsOfZeroUnits = 0x3e800000; // the bits of 0.5 less its 2^23 units
+    std::int32_t units = 0;
+
+    for (size_t i = 0; i < n; ++i)
+    {
+        const auto z = juce::jlimit (floor, 1.0f, 1.0f - depth * envelope[i]);
+        x[i] *= z;
+        units += (std::int32_t) FastMath::bitsOf (z) - bitsOfZeroUnits;
+    }
+
+    gainSum += (double) units / unitsPerOne;
+    floorSum += (double) floor * (double) n;
+    sumCount += n;
+}
+
+void PowerSag::scalePerSample7170 (float* x, const float* envelope, size_t n) noexcept
+{
     auto v = sagDepth[0];
     auto shape = Sag7170Shape (v);
 
@@ -181,16 +274,15 @@ void PowerSag::process7170 (juce::dsp::AudioBlock<float> block, const float* env
         floorSum += shape.floor;
         ++sumCount;
     }
-
-    // The makeup finishes its ramp even once the sag is off, or switching sag off would step the level.
-    if (sagMakeup.isSmoothing() || sagMakeup.getTargetValue() != 1.0f)
-        applyMakeup (block);
 }
 
 void PowerSag::applyMakeup (juce::dsp::AudioBlock<float> block) noexcept
 {
     auto* x = block.getChannelPointer (0);
+    auto makeup = sagMakeup; // a local copy stays in registers; the block's stores might alias the member
 
     for (size_t i = 0; i < block.getNumSamples(); ++i)
-        x[i] *= sagMakeup.getNextValue();
+        x[i] *= makeup.getNextValue();
+
+    sagMakeup = makeup;
 }

@@ -7,6 +7,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <vector>
+
 /** Supply sag after the master stage. The 777 pulls a smoothed gain down with the signal (fast
     recovery, slow fall) to a floor of -1.5 dB (sag off) or -4 dB (sag on) with a slow makeup; the
     7170 scales each sample by the sag envelope above half depth, down to -3 dB, with a makeup from
@@ -28,6 +30,8 @@ private:
     void beginFrame (bool use7170) noexcept;
     void process777 (juce::dsp::AudioBlock<float> block, const float* envelope) noexcept;
     void process7170 (juce::dsp::AudioBlock<float> block, const float* envelope) noexcept;
+    void scaleSettled7170 (float* x, const float* envelope, size_t n, float floor, float depth) noexcept;
+    void scalePerSample7170 (float* x, const float* envelope, size_t n) noexcept;
     void applyMakeup (juce::dsp::AudioBlock<float> block) noexcept;
 
     RampCurve sagDepth;
@@ -39,6 +43,9 @@ private:
     float sagAverageCoeff = 0.0f;
     float sagSmoothEnv = 0.0f;
     float sagSmoothCoeff = 0.0f;
+
+    // The 777's per-sample passes, sized in prepare.
+    std::vector<float> smoothed, targets, floors;
 
     float framePeak = 0.0f;
     float peakSoFar = 0.0f;

@@ -248,17 +248,42 @@ void Preamp7170::applyBrightPreShaper (juce::dsp::AudioBlock<float> block, const
     }
 
     const auto inputGain = 1.0f + 0.23f * juce::jlimit (0.0f, 100.0f, params.voicingStageMix);
-    const auto asymmetric = params.voicingAsymmetric;
     auto* x = block.getChannelPointer (0);
 
-    for (size_t i = 0; i < n; ++i)
+    const auto shapeAll = [&] (auto asymmetric)
     {
-        const auto drive = preShaperDrive (bloom.getNextValue());
-        const auto c = x[i];
-        const auto u = inputGain * c;
-        const auto v = asymmetric ? Waveshapers::biasedPade (u, drive) : Waveshapers::pade (drive * u);
-        x[i] = c + preShaperMix.getNextValue() * (v - c);
-    }
+        const auto shape = [&] (size_t i, float drive, float mix)
+        {
+            const auto c = x[i];
+            const auto u = inputGain * c;
+            const auto v = asymmetric ? Waveshapers::biasedPade (u, drive) : Waveshapers::pade (drive * u);
+            x[i] = c + mix * (v - c);
+        };
+
+        // With the bloom knob and the switch settled, drive and mix are constants and the loop
+        // vectorises.
+        if (bloom.isSmoothing() || preShaperMix.isSmoothing())
+        {
+            for (size_t i = 0; i < n; ++i)
+            {
+                const auto drive = preShaperDrive (bloom.getNextValue());
+                shape (i, drive, preShaperMix.getNextValue());
+            }
+
+            return;
+        }
+
+        const auto drive = preShaperDrive (bloom.getTargetValue());
+        const auto mix = preShaperMix.getTargetValue();
+
+        for (size_t i = 0; i < n; ++i)
+            shape (i, drive, mix);
+    };
+
+    if (params.voicingAsymmetric)
+        shapeAll (std::true_type {});
+    else
+        shapeAll (std::false_type {});
 }
 
 void Preamp7170::applyExtraStage (juce::dsp::AudioBlock<float> block, const BlockParameters& params,
@@ -275,17 +300,27 @@ void Preamp7170::applyExtraStage (juce::dsp::AudioBlock<float> block, const Bloc
 
     const auto gainA = juce::jlimit (0.5f, 4.0f, params.voicingStageGainA);
     const auto gainB = juce::jlimit (0.1f, 7.0f, params.voicingStageGainB);
-    const auto fading = extraStageMix.isSmoothing();
-    const auto settledMix = extraStageMix.getTargetValue();
     const auto* t = tight.data();
     auto* x = block.getChannelPointer (0);
-
-    for (size_t i = 0; i < n; ++i)
+    const auto stage = [&] (size_t i, float m)
     {
         const auto c = x[i];
         const auto v = FastMath::tanh (gainB * (gainA * c));
-        const auto m = fading ? extraStageMix.getNextValue() : settledMix;
         x[i] = c + m * (1.0f - t[i]) * (v - c);
+    };
+
+    // Settled, the loop has no ramp to step and vectorises.
+    if (extraStageMix.isSmoothing())
+    {
+        for (size_t i = 0; i < n; ++i)
+            stage (i, extraStageMix.getNextValue());
+    }
+    else
+    {
+        const auto settledMix = extraStageMix.getTargetValue();
+
+        for (size_t i = 0; i < n; ++i)
+            stage (i, settledMix);
     }
 }
 

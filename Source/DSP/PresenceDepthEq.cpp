@@ -88,11 +88,6 @@ void PresenceDepthEq::processDepthPeak (juce::dsp::AudioBlock<float> block, Filt
     FilterDesign::runChain (block, sixL6Peak, depthPeak);
 }
 
-void PresenceDepthEq::process (juce::dsp::AudioBlock<float> block) noexcept
-{
-    FilterDesign::runChain (block, depthLowPeak, presencePeak, presenceNotch, presenceHigh);
-}
-
 void PresenceDepthEq::snapToZero() noexcept
 {
     for (auto* f : { &depthPeak, &depthLowPeak, &presencePeak, &presenceNotch, &presenceHigh })

@@ -24,8 +24,22 @@ public:
     /** The 6L6 share's own peak filter, then the 50 Hz depth peak that only that share passes. */
     void processDepthPeak (juce::dsp::AudioBlock<float> block, FilterDesign::Filter& sixL6Peak) noexcept;
 
-    /** Depth low peak, presence peak, presence notch and presence high peak, in this order. */
-    void process (juce::dsp::AudioBlock<float> block) noexcept;
+    /** The caller's filters, then the depth low peak, presence peak, presence notch and presence
+        high peak, in this order and as one chain. */
+    template <typename... Before>
+    void process (juce::dsp::AudioBlock<float> block, Before&... before) noexcept
+    {
+        FilterDesign::runChain (block, before..., depthLowPeak, presencePeak, presenceNotch, presenceHigh);
+    }
+
+    /** A settled 6L6 share from its curve on: its own peak and the depth peak, the caller's filters,
+        then process's four, as one chain. */
+    template <typename... Between>
+    void processSixL6 (juce::dsp::AudioBlock<float> block, FilterDesign::Filter& sixL6Peak, Between&... between) noexcept
+    {
+        FilterDesign::runChain (block, sixL6Peak, depthPeak, between..., depthLowPeak, presencePeak, presenceNotch,
+                                presenceHigh);
+    }
 
 private:
     struct PeakInputs

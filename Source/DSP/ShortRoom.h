@@ -2,6 +2,7 @@
 
 #include "../BlockParameters.h"
 #include "DspHelpers.h"
+#include "RoomReverb.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -20,7 +21,7 @@ public:
     void process (juce::dsp::AudioBlock<float> block, const BlockParameters& params) noexcept;
 
 private:
-    juce::Reverb room;
+    RoomReverb room;
     juce::AudioBuffer<float> roomBuffer;
     SettlingRamp roomMix;
 };

@@ -182,33 +182,15 @@ void ToneStack7170::processMidAt (int position, juce::dsp::AudioBlock<float> blo
         processMid (block, knobs);
 }
 
-void ToneStack7170::processBack (juce::dsp::AudioBlock<float> block, const ToneCurves& knobs) noexcept
+void ToneStack7170::processBackPerSample (juce::dsp::AudioBlock<float> block, const ToneCurves& knobs) noexcept
 {
-    if (knobs.ramping)
+    auto* x = block.getChannelPointer (0);
+
+    for (size_t i = 0; i < block.getNumSamples(); ++i)
     {
-        auto* x = block.getChannelPointer (0);
-
-        for (size_t i = 0; i < block.getNumSamples(); ++i)
-        {
-            designTreble (knobs.treble[i]);
-            designBassPeak (knobs.bass[i]);
-            x[i] =
-                toneTreble7170.processSample (toneBassPeak7170.processSample (toneTrebleWide7170.processSample (x[i])));
-        }
-    }
-    else
-    {
-        designTreble (knobs.treble[0]);
-        designBassPeak (knobs.bass[0]);
-
-        if (midPosition == afterPostFilters)
-        {
-            designMid (knobs.mid[0]);
-            FilterDesign::runChain (block, toneTrebleWide7170, toneBassPeak7170, toneTreble7170, toneMid7170);
-            return;
-        }
-
-        FilterDesign::runChain (block, toneTrebleWide7170, toneBassPeak7170, toneTreble7170);
+        designTreble (knobs.treble[i]);
+        designBassPeak (knobs.bass[i]);
+        x[i] = toneTreble7170.processSample (toneBassPeak7170.processSample (toneTrebleWide7170.processSample (x[i])));
     }
 
     if (midPosition == afterPostFilters)

@@ -52,8 +52,30 @@ public:
     /** The mid peak, when it sits at this position (1, 2 or 3). */
     void processMidAt (int position, juce::dsp::AudioBlock<float> block, const ToneCurves& knobs) noexcept;
 
-    /** Wide treble peak, bass peak, treble filter, then the mid peak when it sits at the end. */
-    void processBack (juce::dsp::AudioBlock<float> block, const ToneCurves& knobs) noexcept;
+    /** The caller's filters, then the wide treble peak, bass peak, treble filter and the mid peak
+        when it sits at the end; as one chain while the knobs are settled. */
+    template <typename... Before>
+    void processBack (juce::dsp::AudioBlock<float> block, const ToneCurves& knobs, Before&... before) noexcept
+    {
+        if (knobs.ramping)
+        {
+            FilterDesign::runChain (block, before...);
+            processBackPerSample (block, knobs);
+            return;
+        }
+
+        designTreble (knobs.treble[0]);
+        designBassPeak (knobs.bass[0]);
+
+        if (midPosition == afterPostFilters)
+        {
+            designMid (knobs.mid[0]);
+            FilterDesign::runChain (block, before..., toneTrebleWide7170, toneBassPeak7170, toneTreble7170, toneMid7170);
+            return;
+        }
+
+        FilterDesign::runChain (block, before..., toneTrebleWide7170, toneBassPeak7170, toneTreble7170);
+    }
 
 private:
     void designBassShelves (float bass) noexcept;
@@ -61,6 +83,7 @@ private:
     void designMid (float mid) noexcept;
     void designTreble (float treble) noexcept;
     void processMid (juce::dsp::AudioBlock<float> block, const ToneCurves& knobs) noexcept;
+    void processBackPerSample (juce::dsp::AudioBlock<float> block, const ToneCurves& knobs) noexcept;
 
     FilterDesign::Filter toneBassCut7170, toneBassBoost7170, toneMid7170, toneTrebleWide7170, toneBassPeak7170,
         toneTreble7170;
