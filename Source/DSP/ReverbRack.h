@@ -74,10 +74,6 @@ private:
 
     using PredelayLine = ReverbRackDelayLine<true>;
 
-    /** Both kernels in one body: the mono one skips the right-hand states and the side network. */
-    template <bool stereo>
-    static void renderTank (Tank& tank, float* left, float* right, int numSamples) noexcept;
-
     struct BlockRamps;
 
     // Voicing (ReverbRackVoicing.cpp): the decay knob's bend, the records and their decay rows.

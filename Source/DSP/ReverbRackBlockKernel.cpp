@@ -1,0 +1,652 @@
+#include "ReverbRackKernel.h"
+#include "ReverbRackSimd.h"
+
+#include <cmath>
+#include <limits>
+
+// The staged kernel runs each step of the per-sample order (ReverbRackKernels.cpp) over a whole
+// chunk before the next step. That is the same computation wherever no step needs, at sample k, a
+// value that a later step writes at a sample before k:
+// - the main and late loops feed back only through their long lines, which are read at least a
+//   chunk behind the write position (canRenderStaged checks this for every smoother value);
+// - every allpass and diffuser stage owns its line and runs in stretches shorter than its delay;
+// - the early and late output taps read after the chunk's writes, at least two samples behind;
+// - one-pole filters, DC blockers and the modulators keep their sample order in plain loops.
+// Floating-point operations, their order and their operands are those of the per-sample code.
+
+#if REVERB_PRIMITIVES_USE_SSE
+
+using namespace reverbKernel;
+namespace simd = reverbSimd;
+using simd::Operand;
+using simd::Vec;
+
+namespace
+{
+using TapDiffuser = ReverbRackTank::TapDiffuser;
+using SmearDiffuser = ReverbRackTank::SmearDiffuser;
+
+/** Shortest line the staged kernel accepts: a chunk of writes never laps it. */
+constexpr int shortestStagedLine = 4 * ReverbRackKernel::chunkSize;
+/** Below this many samples of delay, a stage runs sample by sample. */
+constexpr int shortestStretch = 4;
+/** A read after the chunk's writes must stay behind the newest of them. */
+constexpr float shortestTapAfterWrite = 3.0f;
+
+Operand constant (const float& value) noexcept
+{
+    return { &value, false };
+}
+
+/** Sanitised reads of a line at delays already limited to 1 .. size - 3; sample k reads with the
+    write index firstWriteIndex + k. */
+void readLine (const DelayBuffer& line, int firstWriteIndex, Operand delay, float* out, int n) noexcept
+{
+    for (int k = 0; k < n; k += 4)
+    {
+        const auto index = simd::wrappedIndices (firstWriteIndex + k, line.size);
+        simd::store (out + k, simd::sanitise (simd::readClamped (line.data.data(), line.size, index, delay.at (k))));
+    }
+}
+
+int wrapForward (int index, int count, int size) noexcept
+{
+    index += count;
+    return index >= size ? index - size : index;
+}
+
+/** allpassStep over n samples into y (which must not be x), in stretches shorter than the
+    shortest delay; a line delayed by fewer than shortestStretch samples runs sample by sample.
+    clamped and stored are working arrays; clamped may be the delay array itself. */
+void allpassRun (AllpassLine& line, const float* x, Operand g, Operand delay, float* y, float* clamped, float* stored, int n) noexcept
+{
+    auto& buffer = line.buffer;
+    auto shortest = 0.0f;
+
+    if (buffer.size >= shortestStagedLine)
+    {
+        const auto lo = simd::splat (1.0f);
+        const auto hi = simd::splat ((float) (buffer.size - fractionalReadGuard));
+
+        for (int k = 0; k < n; k += 4)
+            simd::store (clamped + k, simd::clampTo (delay.at (k), lo, hi));
+
+        shortest = std::numeric_limits<float>::max();
+
+        for (int k = 0; k < n; ++k)
+            shortest = clamped[k] == clamped[k] ? std::min (shortest, clamped[k]) : 0.0f;
+    }
+
+    const auto stretch = shortest >= (float) (shortestStretch + 2) ? (int) shortest - 2 : 0;
+
+    if (stretch < shortestStretch)
+    {
+        for (int k = 0; k < n; ++k)
+            y[k] = allpassStep (line, x[k], g.scalarAt (k), delay.scalarAt (k));
+
+        return;
+    }
+
+    for (int start = 0; start < n; start += stretch)
+    {
+        const auto end = std::min (n, start + stretch);
+
+        for (int k = start; k < end; k += 4)
+        {
+            const auto index = simd::wrappedIndices (buffer.writeIndex + (k - start), buffer.size);
+            const auto r = simd::sanitise (simd::readClamped (buffer.data.data(), buffer.size, index, simd::load (clamped + k)));
+            const auto xs = simd::sanitise (simd::load (x + k));
+            const auto gk = g.at (k);
+            const auto yk = simd::sanitise (simd::sub (r, simd::mul (gk, xs)));
+            simd::store (y + k, yk);
+            simd::store (stored + k, simd::sanitise (simd::add (xs, simd::mul (gk, yk))));
+        }
+
+        simd::copyToRing (buffer.data.data(), buffer.size, buffer.writeIndex, stored + start, end - start);
+        buffer.writeIndex = wrapForward (buffer.writeIndex, end - start, buffer.size);
+    }
+}
+
+/** ReverbRackTank::diffuserStage over n samples into y (which must not be x). The value a stage
+    reads was written `length` samples before, so stretches of up to `length` samples read only
+    values written before the stretch. */
+void diffuserRun (std::vector<float>& stage, int32_t& position, float g, const float* x, float* y, float* taken, float* stored, int n) noexcept
+{
+    const auto size = (int) stage.size();
+    const auto length = size - 1;
+
+    if (length < shortestStretch)
+    {
+        for (int k = 0; k < n; ++k)
+            y[k] = ReverbRackTank::diffuserStage (stage, position, g, x[k]);
+
+        return;
+    }
+
+    const auto gain = simd::splat (g);
+
+    for (int start = 0; start < n; start += length)
+    {
+        const auto end = std::min (n, start + length);
+        simd::copyFromRing (stage.data(), size, wrapForward (position, 1, size), taken + start, end - start);
+
+        for (int k = start; k < end; k += 4)
+        {
+            const auto xk = simd::load (x + k);
+            const auto yk = simd::sub (simd::load (taken + k), simd::mul (gain, xk));
+            simd::store (y + k, yk);
+            simd::store (stored + k, simd::sanitise (simd::add (xk, simd::mul (gain, yk))));
+        }
+
+        simd::copyToRing (stage.data(), size, position, stored + start, end - start);
+        position = wrapForward (position, end - start, size);
+    }
+}
+
+void tapDiffuserRun (TapDiffuser& diffuser, const float* x, float* out, ReverbRackKernel::Signals& s, int n) noexcept
+{
+    float* next[2] { s.pingA, s.pingB };
+    const float* in = x;
+
+    for (int k = 0; k < n; k += 4)
+        simd::store (out + k, _mm_setzero_ps());
+
+    for (int i = 0; i < TapDiffuser::numStages; ++i)
+    {
+        if (diffuser.stages[i].empty())
+            continue;
+
+        auto* y = next[i % 2];
+        diffuserRun (diffuser.stages[i], diffuser.positions[i], diffuser.coefficients[i], in, y, s.taken, s.stored, n);
+        const auto tap = simd::splat (diffuser.tapGains[i]);
+
+        for (int k = 0; k < n; k += 4)
+            simd::store (out + k, simd::add (simd::load (out + k), simd::mul (tap, simd::load (y + k))));
+
+        in = y;
+    }
+
+    for (int k = 0; k < n; k += 4)
+        simd::store (out + k, simd::sanitise (simd::load (out + k)));
+}
+
+/** The smear diffuser's stages; its lowpass runs in the caller's sample loop. */
+const float* smearStagesRun (SmearDiffuser& diffuser, const float* x, ReverbRackKernel::Signals& s, int n) noexcept
+{
+    const float* in = x;
+
+    for (int i = 0; i < SmearDiffuser::numStages; ++i)
+    {
+        if (diffuser.stages[i].empty())
+            continue;
+
+        auto* y = in == s.pingA ? s.pingB : s.pingA;
+        diffuserRun (diffuser.stages[i], diffuser.positions[i], diffuser.gains[i], in, y, s.taken, s.stored, n);
+        in = y;
+    }
+
+    return in;
+}
+
+float smearLowpass (SmearDiffuser& diffuser, float x) noexcept
+{
+    diffuser.lowpassState = reverbPrimitives::flush (diffuser.lowpassState + diffuser.lowpassCoefficient * (x - diffuser.lowpassState));
+    return reverbPrimitives::sanitise (diffuser.lowpassState);
+}
+
+/** max (1, delay + m depth) for every sample: the modulated delay of an allpass. */
+template <typename Modulation>
+void modulatedDelays (float delay, float depth, float* out, int n, Modulation&& m) noexcept
+{
+    const auto base = simd::splat (delay);
+    const auto scale = simd::splat (depth);
+
+    for (int k = 0; k < n; k += 4)
+        simd::store (out + k, _mm_max_ps (simd::add (base, simd::mul (m (k), scale)), simd::splat (1.0f)));
+}
+
+bool delayStaysWithin (const ReverbRackTank::Smoother& smoother, float limit, float lo, float hi) noexcept
+{
+    const auto a = reverbPrimitives::clampTo (smoother.getCurrentValue(), 1.0f, limit);
+    const auto b = reverbPrimitives::clampTo (smoother.getTargetValue(), 1.0f, limit);
+    return a >= lo && b >= lo && a <= hi && b <= hi; // false for a NaN
+}
+} // namespace
+
+template <bool stereo>
+bool ReverbRackKernel::canRenderStaged (const Tank& t, const Fixed& fixed) noexcept
+{
+    if (t.earlyBuffer.size < shortestStagedLine || t.loopBuffer.size < shortestStagedLine || t.lateBuffer.size < shortestStagedLine)
+        return false;
+
+    // The loops' feedback must come from before the chunk; the taps read after the chunk's writes
+    // must neither reach the newest of them nor be lapped by them.
+    constexpr auto feedbackBehind = (float) chunkSize + 3.0f;
+    constexpr auto unlimited = std::numeric_limits<float>::max();
+    const auto earlyLongest = (float) (t.earlyBuffer.size - chunkSize - 4);
+    const auto lateLongest = (float) (t.lateBuffer.size - chunkSize - 4);
+    bool holds = delayStaysWithin (t.loopDelay, fixed.loopLimit, feedbackBehind, unlimited)
+                 && delayStaysWithin (t.lateDelay, fixed.lateLimit, feedbackBehind, unlimited)
+                 && delayStaysWithin (t.lateTap1, fixed.lateLimit, shortestTapAfterWrite, lateLongest)
+                 && delayStaysWithin (t.lateTap2, fixed.lateLimit, shortestTapAfterWrite, lateLongest);
+
+    for (int i = 0; i < 4; ++i)
+        holds = holds && delayStaysWithin (t.crossTap[i], fixed.loopLimit, feedbackBehind, unlimited)
+                && ((! stereo && i % 2 == 1) || delayStaysWithin (t.outputTap[i], fixed.loopLimit, feedbackBehind, unlimited));
+
+    for (int i = 0; i < 5; ++i)
+        holds = holds && ((! stereo && i == 2) || delayStaysWithin (t.earlyTap[i], fixed.earlyLimit, shortestTapAfterWrite, earlyLongest));
+
+    return holds;
+}
+
+template <bool stereo, bool settled>
+void ReverbRackKernel::renderStaged (Tank& t, const Controls& c, const Fixed& fixed, float* left, float* right, int n) noexcept
+{
+    using reverbPrimitives::onePoleLowpass;
+    using reverbPrimitives::dcBlock;
+    using simd::add;
+    using simd::load;
+    using simd::mul;
+    using simd::splat;
+    using simd::store;
+    using simd::sub;
+
+    auto& s = t.kernelScratch->signals;
+    const auto& w = *fixed.weights;
+    const auto& g = t.earlyTapGains;
+    const auto column = [] (const float* values) { return Operand { values, ! settled }; };
+
+    // 1.-2. Modulators, input, predelay and input lowpass, sample by sample.
+    const auto earlyStart = t.earlyBuffer.writeIndex;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto k = settled ? 0 : i;
+        advanceModulators (t, fixed.seedIndex, c.modRate[k]);
+        s.phase1[i] = t.lfoPhase1;
+        s.phase2[i] = t.lfoPhase2;
+        s.drift[i] = t.drift;
+
+        const auto inL = left[i];
+        const auto inR = stereo ? right[i] : 0.0f;
+        s.inL[i] = inL;
+        s.inR[i] = inR;
+        const auto x = stereo ? 0.5f * (inL + inR) : inL;
+        auto v = dcBlock (t.inputDc, x) * c.inputGain[k];
+        write (t.preDelayBuffer, v);
+        write (t.earlyBuffer, v);
+
+        if (c.preDelay[k] > undelayedBelowSamples)
+        {
+            auto p = (float) t.preDelayBuffer.writeIndex - c.preDelayOffset[k];
+
+            if (! std::isfinite (p))
+                p = 0.0f;
+            else if (p < 0.0f)
+                p += (float) t.preDelayBuffer.size;
+
+            v = t.preDelayBuffer.data[(size_t) std::min (std::max ((int) p, 0), t.preDelayBuffer.size - 1)];
+        }
+
+        s.u[i] = onePoleLowpass (t.inputLowpassState, v, c.bandwidth[k]);
+    }
+
+    for (int k = 0; k < n; k += 4)
+    {
+        const auto phase1 = mul (splat (twoPi), load (s.phase1 + k));
+        const auto s2 = simd::sine (add (mul (splat (0.65f), load (s.drift + k)), mul (splat (twoPi), load (s.phase2 + k))));
+        store (s.s1 + k, simd::sine (phase1));
+        store (s.s2 + k, s2);
+        store (s.s3 + k, simd::sine (add (add (phase1, mul (splat (0.37f), s2)), splat (0.31f))));
+    }
+
+    // 3. Input diffusion.
+    allpassRun (t.inputAllpass[0], s.u, column (c.inputGains[0]), constant (t.inputAllpass[0].delay), s.pingA, s.delay, s.stored, n);
+    allpassRun (t.inputAllpass[1], s.pingA, column (c.inputGains[1]), constant (t.inputAllpass[1].delay), s.pingB, s.delay, s.stored, n);
+    allpassRun (t.inputAllpass[2], s.pingB, column (c.inputGains[2]), constant (t.inputAllpass[2].delay), s.d, s.delay, s.stored, n);
+
+    // 4. Early reflections from the undelayed input, read after the chunk's writes.
+    {
+        const auto first = wrapForward (earlyStart, 1, t.earlyBuffer.size);
+        float* taps[5] { s.a1, s.a2, s.a3, s.a4, s.a0 };
+
+        for (int i = 0; i < 5; ++i)
+            if (stereo || i != 2)
+                readLine (t.earlyBuffer, first, column (c.earlyTaps[i]), taps[i], n);
+
+        const auto depth = t.earlyAllpassModSamples;
+        modulatedDelays (t.earlyAllpass.delay, depth, s.delay, n, [&s] (int k) { return load (s.s3 + k); });
+
+        if constexpr (stereo)
+        {
+            const auto crossWeight = t.earlyCrossGain * t.polarity[0] * g[3];
+
+            for (int k = 0; k < n; k += 4)
+            {
+                const auto t1 = load (s.a1 + k), t2 = load (s.a2 + k), t3 = load (s.a3 + k), t4 = load (s.a4 + k), t5 = load (s.a0 + k);
+                const auto k0 = column (c.k0).at (k);
+                const auto q = column (c.q).at (k);
+                auto eL = add (mul (add (splat (g[1]), k0), t2), mul (splat (0.55f * g[0]), t1));
+                eL = add (add (add (eL, mul (splat (0.6f * g[2]), t3)), mul (splat (g[3]), t4)), mul (splat (g[4]), t5));
+                auto eR = add (mul (sub (splat (g[0]), k0), t2), mul (splat (g[2]), t3));
+                eR = add (add (sub (eR, mul (splat (crossWeight), t4)), mul (splat (0.42f * g[1]), t1)), mul (splat (0.85f * g[4]), t5));
+                eL = mul (q, eL);
+                eR = mul (q, eR);
+                store (s.eL + k, eL);
+                store (s.eR + k, eR);
+                store (s.pingA + k, simd::sanitise (mul (splat (0.5f), sub (eL, eR))));
+            }
+
+            allpassRun (t.earlyAllpass, s.pingA, constant (t.earlyAllpass.coefficient), Operand { s.delay, true }, s.y, s.delay, s.stored, n);
+
+            for (int k = 0; k < n; k += 4)
+            {
+                const auto y = mul (splat (0.4f), load (s.y + k));
+                store (s.erL + k, add (load (s.eL + k), y));
+                store (s.erR + k, sub (load (s.eR + k), y));
+            }
+
+            // The smear stages overwrite the ping arrays, so each side keeps its result apart.
+            const auto* smearedL = smearStagesRun (t.smearDiffuserLeft, s.erL, s, n);
+            std::copy (smearedL, smearedL + n, s.eL);
+            const auto* smearedR = smearStagesRun (t.smearDiffuserRight, s.erR, s, n);
+            std::copy (smearedR, smearedR + n, s.eR);
+        }
+        else
+        {
+            for (int k = 0; k < n; k += 4)
+            {
+                auto eM = add (mul (splat (0.3025f), load (s.a1 + k)), mul (splat (0.35f), load (s.a2 + k)));
+                eM = add (add (eM, mul (splat (g[3]), load (s.a4 + k))), mul (splat (0.12f), load (s.a0 + k)));
+                store (s.pingA + k, simd::sanitise (mul (column (c.q).at (k), eM)));
+            }
+
+            allpassRun (t.earlyAllpass, s.pingA, constant (t.earlyAllpass.coefficient), Operand { s.delay, true }, s.y, s.delay, s.stored, n);
+            const auto* smeared = smearStagesRun (t.smearDiffuserLeft, s.y, s, n);
+            std::copy (smeared, smeared + n, s.eL);
+        }
+    }
+
+    // 5. Main loop reads (before the chunk's writes) and the late line's feedback read.
+    {
+        const auto first = t.loopBuffer.writeIndex;
+        readLine (t.loopBuffer, first, column (c.outputTaps[0]), s.a1, n);
+        readLine (t.loopBuffer, first, column (c.outputTaps[2]), s.a3, n);
+
+        if constexpr (stereo)
+        {
+            readLine (t.loopBuffer, first, column (c.outputTaps[1]), s.a2, n);
+            readLine (t.loopBuffer, first, column (c.outputTaps[3]), s.a4, n);
+        }
+
+        readLine (t.loopBuffer, first, column (c.loopDelay), s.a0, n);
+        readLine (t.loopBuffer, first, column (c.crossTaps[0]), s.c1, n);
+        readLine (t.loopBuffer, first, column (c.crossTaps[1]), s.c2, n);
+        readLine (t.loopBuffer, first, column (c.crossTaps[2]), s.c3, n);
+        readLine (t.loopBuffer, first, column (c.crossTaps[3]), s.c4, n);
+        readLine (t.lateBuffer, t.lateBuffer.writeIndex, column (c.lateDelay), s.l0, n);
+
+        const auto weight2 = splat (t.crossTap2Weight * t.polarity[1]);
+        const auto weight4 = splat (t.polarity[2]);
+
+        for (int k = 0; k < n; k += 4)
+        {
+            const auto c2 = mul (weight2, load (s.c2 + k));
+            const auto c4 = mul (weight4, load (s.c4 + k));
+            store (s.c2 + k, c2);
+            store (s.c4 + k, c4);
+
+            const auto share = column (c.crossShare).at (k);
+            const auto cross = add (mul (splat (0.7f * halfRoot2), add (load (s.c1 + k), c2)),
+                                    mul (splat (0.3f * halfRoot2), add (load (s.c3 + k), c4)));
+            store (s.f + k, add (mul (sub (splat (1.0f), share), load (s.a0 + k)), mul (mul (share, splat (halfRoot2)), cross)));
+        }
+    }
+
+    // 6. Smear lowpasses and the loop's damping and band split, sample by sample.
+    for (int i = 0; i < n; ++i)
+    {
+        const auto k = settled ? 0 : i;
+
+        if constexpr (stereo)
+        {
+            s.erL[i] = 0.8f * smearLowpass (t.smearDiffuserLeft, s.eL[i]);
+            s.erR[i] = 0.8f * smearLowpass (t.smearDiffuserRight, s.eR[i]);
+        }
+        else
+        {
+            s.erL[i] = smearLowpass (t.smearDiffuserLeft, s.eL[i]);
+        }
+
+        const auto lp = onePoleLowpass (t.loopLowpassState, s.f[i], c.damping[k]);
+        s.lp[i] = lp;
+        s.low[i] = onePoleLowpass (t.loopSplitState, lp, c.split[k]);
+    }
+
+    // 7. Loop gains, the diffused input and the loop allpasses.
+    for (int k = 0; k < n; k += 4)
+    {
+        const auto lp = load (s.lp + k);
+        const auto low = load (s.low + k);
+        const auto b = simd::softKnee (add (mul (column (c.lowGain).at (k), low), mul (column (c.highGain).at (k), sub (lp, low))));
+        store (s.z + k, simd::softKnee (add (b, mul (column (c.inputToLoop).at (k), load (s.d + k)))));
+    }
+
+    modulatedDelays (t.tankAllpass[0].delay, t.tankAllpass1ModSamples, s.delay, n, [&] (int k)
+                     { return mul (column (c.modScale).at (k), add (load (s.s1 + k), mul (splat (0.18f), load (s.drift + k)))); });
+    allpassRun (t.tankAllpass[0], s.z, column (c.tankGains[0]), Operand { s.delay, true }, s.pingA, s.delay, s.stored, n);
+    allpassRun (t.tankAllpass[1], s.pingA, column (c.tankGains[1]), constant (t.tankAllpass[1].delay), s.pingB, s.delay, s.stored, n);
+    modulatedDelays (t.tankAllpass[2].delay, t.tankAllpass3ModSamples, s.delay, n, [&] (int k)
+                     { return mul (column (c.modScale).at (k), sub (mul (splat (0.63f), load (s.s2 + k)), mul (splat (0.11f), load (s.drift + k)))); });
+    allpassRun (t.tankAllpass[2], s.pingB, column (c.tankGains[2]), Operand { s.delay, true }, s.r, s.delay, s.stored, n);
+
+    for (int k = 0; k < n; k += 4)
+        store (s.r + k, simd::softKnee (load (s.r + k)));
+
+    // 8. The loop's DC blocker and write, and the late loop's lowpass, sample by sample.
+    for (int i = 0; i < n; ++i)
+    {
+        const auto loopSample = dcBlock (t.loopDc, s.r[i]);
+        s.loopSample[i] = loopSample;
+        write (t.loopBuffer, loopSample);
+        s.ll[i] = onePoleLowpass (t.lateLowpassState, s.l0[i], t.lateDampingCoef);
+    }
+
+    // 9. Late loop allpasses, then its DC blocker and write.
+    for (int k = 0; k < n; k += 4)
+    {
+        const auto send = mul (column (c.lateSend).at (k), load (s.loopSample + k));
+        store (s.late + k, simd::softKnee (add (send, mul (column (c.lateFeedback).at (k), load (s.ll + k)))));
+    }
+
+    modulatedDelays (t.lateAllpass[0].delay, t.lateModSamples, s.delay, n, [&s] (int k) { return mul (splat (0.17f), load (s.s1 + k)); });
+    allpassRun (t.lateAllpass[0], s.late, constant (fixed.lateGain1), Operand { s.delay, true }, s.pingA, s.delay, s.stored, n);
+    modulatedDelays (t.lateAllpass[1].delay, 0.75f * t.lateModSamples, s.delay, n, [&s] (int k) { return mul (splat (0.11f), load (s.s2 + k)); });
+    allpassRun (t.lateAllpass[1], s.pingA, constant (fixed.lateGain2), Operand { s.delay, true }, s.late, s.delay, s.stored, n);
+
+    const auto lateStart = t.lateBuffer.writeIndex;
+
+    for (int k = 0; k < n; k += 4)
+        store (s.late + k, simd::softKnee (load (s.late + k)));
+
+    for (int i = 0; i < n; ++i)
+        write (t.lateBuffer, dcBlock (t.lateDc, s.late[i]));
+
+    readLine (t.lateBuffer, wrapForward (lateStart, 1, t.lateBuffer.size), column (c.lateTap1), s.q1, n);
+    readLine (t.lateBuffer, wrapForward (lateStart, 1, t.lateBuffer.size), column (c.lateTap2), s.q2, n);
+
+    // 9.-16. Cross-tap pairs, tap diffusers and the output network.
+    const auto crossGain1 = splat (t.crossTapGains[0]);
+    const auto crossGain2 = splat (t.crossTapGains[1]);
+    const auto pairs = [&] (int k, Vec& h1, Vec& h2, Vec& h3, Vec& h4)
+    {
+        const auto c1 = mul (crossGain1, load (s.c1 + k));
+        const auto c2 = mul (crossGain2, load (s.c2 + k));
+        const auto c3 = load (s.c3 + k);
+        const auto c4 = load (s.c4 + k);
+        h1 = mul (splat (halfRoot2), add (c1, c2));
+        h2 = mul (splat (halfRoot2), sub (c1, c2));
+        h3 = mul (splat (halfRoot2), add (c3, c4));
+        h4 = mul (splat (halfRoot2), sub (c3, c4));
+    };
+    const auto lateMix = [&] (int k)
+    {
+        return mul (column (c.lateLevel).at (k), add (mul (splat (0.62f), load (s.q1 + k)), mul (splat (0.38f), load (s.q2 + k))));
+    };
+
+    if constexpr (stereo)
+    {
+        tapDiffuserRun (t.tapDiffuserLeft, s.d, s.edL, s, n);
+        tapDiffuserRun (t.tapDiffuserRight, s.d, s.edR, s, n);
+        const auto diffuserMid = splat (0.5f * t.earlyDiffuserMix);
+        const auto diffuserSide = splat (0.4f * t.earlyDiffuserMix);
+
+        for (int k = 0; k < n; k += 4)
+        {
+            Vec h1, h2, h3, h4;
+            pairs (k, h1, h2, h3, h4);
+            const auto a1 = load (s.a1 + k), a2 = load (s.a2 + k), a3 = load (s.a3 + k), a4 = load (s.a4 + k);
+            const auto edL = load (s.edL + k), edR = load (s.edR + k), erL = load (s.erL + k), erR = load (s.erR + k);
+            const auto distance = mul (splat (0.28f), column (c.earlyDistance).at (k));
+            const auto earlyMix = column (c.earlyMix).at (k);
+
+            auto mid = add (lateMix (k), mul (splat (halfRoot2 * w.gamma), add (a1, a2)));
+            mid = add (add (add (mid, mul (splat (halfRoot2 * w.beta), add (a3, a4))), mul (splat (w.delta), h1)), mul (splat (w.epsilon), h3));
+            mid = add (add (mid, mul (diffuserMid, add (edL, edR))),
+                       mul (mul (mul (splat (0.5f), sub (splat (0.72f), distance)), earlyMix), add (erL, erR)));
+            store (s.mid + k, mid);
+
+            const auto ambienceWeight = mul (splat (t.polarity[0]), add (splat (w.sigma), mul (splat (w.tau), column (c.ambience).at (k))));
+            auto side = add (mul (splat (halfRoot2 * w.kappa), sub (a1, a2)), mul (splat (halfRoot2 * w.iota), sub (a3, a4)));
+            side = add (side, mul (column (c.crossMix).at (k), add (mul (splat (w.rho), h4), mul (splat (w.lambda), h2))));
+            side = add (add (side, mul (ambienceWeight, h4)), mul (diffuserSide, sub (edL, edR)));
+            side = add (side, mul (mul (mul (splat (0.5f), sub (splat (0.9f), distance)), earlyMix), sub (erL, erR)));
+            const auto lateSide = sub (load (s.q1 + k), mul (splat (t.polarity[3]), load (s.q2 + k)));
+            store (s.side + k, add (side, mul (mul (splat (0.15f), column (c.lateLevel).at (k)), lateSide)));
+        }
+
+        // 12. Side network.
+        allpassRun (t.sideAllpass[0], s.side, constant (fixed.sideGain1), constant (t.sideAllpass[0].delay), s.v1, s.delay, s.stored, n);
+        modulatedDelays (t.sideAllpass[2].delay, t.sideAllpassModSamples, s.delay, n, [&] (int k)
+                         { return mul (mul (splat (0.22f), column (c.modScale).at (k)), load (s.s3 + k)); });
+        allpassRun (t.sideAllpass[2], s.v1, constant (t.sideAllpass[2].coefficient), Operand { s.delay, true }, s.v2, s.delay, s.stored, n);
+
+        for (int k = 0; k < n; k += 4)
+            store (s.pingA + k, add (mul (splat (0.26f), load (s.v2 + k)), mul (splat (0.74f), load (s.v1 + k))));
+
+        allpassRun (t.sideAllpass[1], s.pingA, constant (fixed.sideGain2), constant (t.sideAllpass[1].delay), s.v3, s.delay, s.stored, n);
+
+        for (int k = 0; k < n; k += 4)
+        {
+            const auto v1 = load (s.v1 + k);
+            const auto moved = sub (add (mul (splat (0.32f), load (s.v3 + k)), mul (splat (0.68f), v1)), v1);
+            store (s.s0 + k, add (v1, mul (column (c.ambience).at (k), moved)));
+        }
+
+        for (int i = 0; i < n; ++i)
+            s.sl[i] = onePoleLowpass (t.sideLowpassState, s.s0[i], t.sideLowpassCoef);
+
+        // 13.-14. Spread and width.
+        for (int k = 0; k < n; k += 4)
+        {
+            Vec h1, h2, h3, h4;
+            pairs (k, h1, h2, h3, h4);
+            const auto sideTone = column (c.sideTone).at (k);
+            const auto spread = column (c.spread).at (k);
+            auto sideOut = add (mul (sub (splat (1.0f), sideTone), load (s.s0 + k)), mul (sideTone, load (s.sl + k)));
+            sideOut = add (sideOut, mul (mul (splat (0.05f), spread), h2));
+            const auto midOut = add (load (s.mid + k), mul (mul (splat (0.018f), spread), h1));
+            const auto l = add (midOut, sideOut);
+            const auto rr = sub (midOut, sideOut);
+            const auto width = simd::clampTo (column (c.width).at (k), _mm_setzero_ps(), splat (2.0f));
+            const auto direct = mul (splat (0.5f), add (splat (1.0f), width));
+            const auto crossed = mul (splat (0.5f), sub (splat (1.0f), width));
+            store (s.channelL + k, add (mul (direct, l), mul (crossed, rr)));
+            store (s.channelR + k, add (mul (crossed, l), mul (direct, rr)));
+        }
+
+        // 15. Tone, presence and saturation, sample by sample.
+        for (int i = 0; i < n; ++i)
+        {
+            const auto k = settled ? 0 : i;
+            const float channel[2] { s.channelL[i], s.channelR[i] };
+            float* wet[2] { s.wetL, s.wetR };
+
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const auto o = onePoleLowpass (t.outputLowpassState[ch], channel[ch], t.outputLowpassCoef);
+                const auto toned = (1.0f - c.toneMix[k]) * channel[ch] + c.toneMix[k] * o;
+                const auto e = onePoleLowpass (t.presenceState[ch], toned, t.presenceCoef);
+                wet[ch][i] = std::tanh (reverbPrimitives::sanitise (toned + 0.18f * c.presence[k] * (toned - e)));
+            }
+        }
+
+        // 16. Output mix.
+        for (int k = 0; k < n; k += 4)
+        {
+            const auto dry = column (c.dryLevel).at (k);
+            const auto wetGain = mul (column (c.outputGain).at (k), column (c.wetLevel).at (k));
+            store (s.wetL + k, add (mul (dry, load (s.inL + k)), mul (wetGain, load (s.wetL + k))));
+            store (s.wetR + k, add (mul (dry, load (s.inR + k)), mul (wetGain, load (s.wetR + k))));
+        }
+
+        std::copy (s.wetL, s.wetL + n, left);
+        std::copy (s.wetR, s.wetR + n, right);
+    }
+    else
+    {
+        tapDiffuserRun (t.tapDiffuserLeft, s.d, s.edL, s, n);
+
+        for (int k = 0; k < n; k += 4)
+        {
+            Vec h1, h2, h3, h4;
+            pairs (k, h1, h2, h3, h4);
+            auto wet = add (mul (splat (w.mono2), load (s.a3 + k)), mul (splat (w.mono1), load (s.a1 + k)));
+            wet = add (add (wet, mul (splat (w.mono3), h1)), mul (splat (w.mono4), h3));
+            wet = add (wet, mul (mul (splat (0.8f), column (c.earlyMix).at (k)), load (s.erL + k)));
+            wet = add (add (wet, lateMix (k)), mul (splat (t.earlyDiffuserMix), load (s.edL + k)));
+            store (s.channelL + k, wet);
+        }
+
+        for (int i = 0; i < n; ++i)
+        {
+            const auto k = settled ? 0 : i;
+            const auto wet = s.channelL[i];
+            const auto o = onePoleLowpass (t.outputLowpassState[0], wet, t.outputLowpassCoef);
+            const auto toned = (1.0f - c.toneMix[k]) * wet + c.toneMix[k] * o;
+            const auto e = onePoleLowpass (t.presenceState[0], toned, t.presenceCoef);
+            s.wetL[i] = std::tanh (reverbPrimitives::sanitise (toned + 0.18f * c.presence[k] * (toned - e)));
+        }
+
+        for (int k = 0; k < n; k += 4)
+        {
+            const auto wetGain = mul (column (c.outputGain).at (k), column (c.wetLevel).at (k));
+            store (s.wetL + k, add (mul (column (c.dryLevel).at (k), load (s.inL + k)), mul (wetGain, load (s.wetL + k))));
+        }
+
+        std::copy (s.wetL, s.wetL + n, left);
+    }
+}
+
+#else
+
+template <bool stereo>
+bool ReverbRackKernel::canRenderStaged (const Tank&, const Fixed&) noexcept
+{
+    return false;
+}
+
+template <bool stereo, bool settled>
+void ReverbRackKernel::renderStaged (Tank&, const Controls&, const Fixed&, float*, float*, int) noexcept
+{
+}
+
+#endif
+
+template bool ReverbRackKernel::canRenderStaged<true> (const Tank&, const Fixed&) noexcept;
+template bool ReverbRackKernel::canRenderStaged<false> (const Tank&, const Fixed&) noexcept;
+template void ReverbRackKernel::renderStaged<true, true> (Tank&, const Controls&, const Fixed&, float*, float*, int) noexcept;
+template void ReverbRackKernel::renderStaged<true, false> (Tank&, const Controls&, const Fixed&, float*, float*, int) noexcept;
+template void ReverbRackKernel::renderStaged<false, true> (Tank&, const Controls&, const Fixed&, float*, float*, int) noexcept;
+template void ReverbRackKernel::renderStaged<false, false> (Tank&, const Controls&, const Fixed&, float*, float*, int) noexcept;

@@ -1,0 +1,146 @@
+#pragma once
+
+#include "ReverbRackPrimitives.h"
+
+#if REVERB_PRIMITIVES_USE_SSE
+
+ #include <cstdint>
+ #include <cstring>
+
+/** Four-lane versions of the reverb's primitives (SSE2, the x86-64 baseline). Each one performs the
+    same single-precision operations, in the same order and with the same operand order in every
+    min and max, as its scalar counterpart in ReverbRackPrimitives.h, so lane for lane the results
+    are bit-identical. Stateless, safe on any thread. */
+namespace reverbSimd
+{
+using Vec = __m128;
+using Ints = __m128i;
+
+forcedinline Vec splat (float x) noexcept { return _mm_set1_ps (x); }
+forcedinline Vec load (const float* p) noexcept { return _mm_loadu_ps (p); }
+forcedinline void store (float* p, Vec v) noexcept { _mm_storeu_ps (p, v); }
+forcedinline Vec add (Vec a, Vec b) noexcept { return _mm_add_ps (a, b); }
+forcedinline Vec sub (Vec a, Vec b) noexcept { return _mm_sub_ps (a, b); }
+forcedinline Vec mul (Vec a, Vec b) noexcept { return _mm_mul_ps (a, b); }
+
+/** A value that is either one per sample or the same for every sample. */
+struct Operand
+{
+    const float* values;
+    bool perSample;
+
+    forcedinline Vec at (int k) const noexcept { return perSample ? load (values + k) : splat (values[0]); }
+    forcedinline float scalarAt (int k) const noexcept { return perSample ? values[k] : values[0]; }
+};
+
+forcedinline Vec absMask() noexcept { return _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff)); }
+
+/** All bits set in the lanes whose value is finite. */
+forcedinline Vec finiteMask (Vec x) noexcept
+{
+    return _mm_cmple_ps (_mm_and_ps (x, absMask()), splat (std::numeric_limits<float>::max()));
+}
+
+/** reverbPrimitives::clampTo: min (hi, x) then max (lo, .), NaN passing through. */
+forcedinline Vec clampTo (Vec x, Vec lo, Vec hi) noexcept
+{
+    return _mm_max_ps (lo, _mm_min_ps (hi, x));
+}
+
+forcedinline Vec sanitise (Vec x) noexcept
+{
+    using reverbPrimitives::storeLimit;
+    const auto limited = _mm_min_ps (_mm_max_ps (x, splat (-storeLimit)), splat (storeLimit));
+    return _mm_and_ps (limited, finiteMask (x));
+}
+
+forcedinline Vec softKnee (Vec x) noexcept
+{
+    using namespace reverbPrimitives;
+    const auto finite = finiteMask (x);
+    const auto limited = clampTo (x, splat (-kneeLimit), splat (kneeLimit));
+    const auto magnitude = _mm_and_ps (limited, absMask());
+    const auto excess = sub (magnitude, splat (kneeStart));
+    const auto bent = add (splat (kneeStart), _mm_div_ps (excess, add (splat (1.0f), mul (splat (kneeBend), excess))));
+    const auto signedBent = _mm_or_ps (bent, _mm_andnot_ps (absMask(), limited));
+    const auto straight = _mm_cmple_ps (magnitude, splat (kneeStart));
+    const auto y = _mm_or_ps (_mm_and_ps (straight, limited), _mm_andnot_ps (straight, signedBent));
+    return _mm_and_ps (y, finite);
+}
+
+/** reverbPrimitives::sine, lane by lane. */
+forcedinline Vec sine (Vec x) noexcept
+{
+    const auto k = sub (add (mul (x, splat (0.31830987f)), splat (12582912.0f)), splat (12582912.0f));
+    const auto r = sub (sub (x, mul (k, splat (3.140625f))), mul (k, splat (0.00096765358f)));
+    const auto r2 = mul (r, r);
+    auto p = splat (1.6059044e-10f);
+    p = sub (mul (p, r2), splat (2.5052108e-8f));
+    p = add (mul (p, r2), splat (2.7557319e-6f));
+    p = sub (mul (p, r2), splat (1.9841270e-4f));
+    p = add (mul (p, r2), splat (8.3333338e-3f));
+    p = sub (mul (p, r2), splat (0.16666667f));
+    const auto s = add (r, mul (mul (r, r2), p));
+    const auto odd = _mm_slli_epi32 (_mm_cvttps_epi32 (k), 31);
+    return _mm_xor_ps (s, _mm_castsi128_ps (odd));
+}
+
+/** first, first + 1, first + 2, first + 3, each wrapped once into 0 .. size - 1. */
+forcedinline Ints wrappedIndices (int first, int size) noexcept
+{
+    const auto i = _mm_add_epi32 (_mm_set1_epi32 (first), _mm_set_epi32 (3, 2, 1, 0));
+    const auto over = _mm_cmpgt_epi32 (i, _mm_set1_epi32 (size - 1));
+    return _mm_sub_epi32 (i, _mm_and_si128 (over, _mm_set1_epi32 (size)));
+}
+
+/** The fractional read of a circular line (see readClamped in ReverbRackKernel.h) in four lanes,
+    each with its own write index and a delay already limited to 1 .. size - 3. */
+forcedinline Vec readClamped (const float* data, int size, Ints writeIndex, Vec clampedDelay) noexcept
+{
+    auto p = sub (_mm_cvtepi32_ps (writeIndex), clampedDelay);
+    p = _mm_and_ps (p, finiteMask (p));
+    const auto negative = _mm_cmplt_ps (p, _mm_setzero_ps());
+    p = _mm_or_ps (_mm_and_ps (negative, add (p, splat ((float) size))), _mm_andnot_ps (negative, p));
+
+    // (int) p limited to 0 .. size - 1, taken in float where every bound is exact.
+    const auto i = _mm_cvttps_epi32 (_mm_max_ps (_mm_min_ps (p, splat ((float) (size - 1))), _mm_setzero_ps()));
+    const auto f = clampTo (sub (p, _mm_cvtepi32_ps (i)), _mm_setzero_ps(), splat (1.0f));
+
+    alignas (16) int32_t at[4];
+    _mm_store_si128 ((Ints*) at, i);
+    const auto consecutive = _mm_cmpeq_epi32 (i, _mm_add_epi32 (_mm_set1_epi32 (at[0]), _mm_set_epi32 (3, 2, 1, 0)));
+    Vec a, b;
+
+    if (_mm_movemask_epi8 (consecutive) == 0xffff && at[0] + 4 < size)
+    {
+        a = load (data + at[0]);
+        b = load (data + at[0] + 1);
+    }
+    else
+    {
+        const auto next = [size] (int32_t x) { return x + 1 == size ? 0 : x + 1; };
+        a = _mm_setr_ps (data[at[0]], data[at[1]], data[at[2]], data[at[3]]);
+        b = _mm_setr_ps (data[next (at[0])], data[next (at[1])], data[next (at[2])], data[next (at[3])]);
+    }
+
+    return add (a, mul (f, sub (b, a)));
+}
+
+/** Copies count samples of a circular buffer, starting at index start, out to dst. */
+inline void copyFromRing (const float* ring, int size, int start, float* dst, int count) noexcept
+{
+    const auto first = std::min (count, size - start);
+    std::memcpy (dst, ring + start, sizeof (float) * (size_t) first);
+    std::memcpy (dst + first, ring, sizeof (float) * (size_t) (count - first));
+}
+
+/** Copies count samples into a circular buffer from index start on. */
+inline void copyToRing (float* ring, int size, int start, const float* src, int count) noexcept
+{
+    const auto first = std::min (count, size - start);
+    std::memcpy (ring + start, src, sizeof (float) * (size_t) first);
+    std::memcpy (ring, src + first, sizeof (float) * (size_t) (count - first));
+}
+} // namespace reverbSimd
+
+#endif
