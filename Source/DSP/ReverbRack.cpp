@@ -186,6 +186,8 @@ void ReverbRack::prepare (const juce::dsp::ProcessSpec& spec)
         line->prepare (channelCount);
     }
 
+    predelayScratch.assign ((size_t) (2 * maxBlockSize + lagrangeGuard), 0.0f);
+
     const auto rate = (float) std::max (sampleRate, 1.0);
     highPassCoefficient = std::exp (-juce::MathConstants<float>::twoPi * defaultHighPassHz / rate);
     lowPassCoefficient = 1.0f - std::exp (-juce::MathConstants<float>::twoPi * defaultLowPassHz / rate);
@@ -491,6 +493,14 @@ void ReverbRack::runPredelay (int n) noexcept
         predelayChangePending = false;
     }
 
+    // Both lines hold their delays for the whole block, so their interpolation is worked out once.
+    const auto tapA = predelayA.tapFor (clampTo (predelayDelayA, 1.0f, longestDelay));
+    const auto tapB = predelayB.tapFor (clampTo (predelayDelayB, 1.0f, longestDelay));
+    auto* const* feed = feedBuffer.getArrayOfWritePointers();
+
+    if (predelayCrossfadeCounter <= 0 && runSteadyPredelay (n, predelayUsesA ? tapA : tapB))
+        return;
+
     for (int i = 0; i < n; ++i)
     {
         const bool crossfading = predelayCrossfadeCounter > 0;
@@ -508,21 +518,23 @@ void ReverbRack::runPredelay (int n) noexcept
         auto& idleLine = predelayUsesA ? predelayB : predelayA;
         const auto soundingDelay = predelayUsesA ? predelayDelayA : predelayDelayB;
         const auto idleDelay = predelayUsesA ? predelayDelayB : predelayDelayA;
+        const auto& soundingTap = predelayUsesA ? tapA : tapB;
+        const auto& idleTap = predelayUsesA ? tapB : tapA;
 
         for (int ch = 0; ch < channelCount; ++ch)
         {
-            auto& sample = feedBuffer.getWritePointer (ch)[i];
+            auto& sample = feed[ch][i];
             const auto x = finiteOrZero (sample);
 
             // A line whose delay rounds to nothing passes the sample straight through; its read
             // position still moves on, as does the idle line's when no crossfade needs its value.
-            const auto readLine = [x, ch, longestDelay] (PredelayLine& line, float delaySamples)
+            const auto readLine = [x, ch] (PredelayLine& line, float delaySamples, const PredelayLine::Tap& tap)
             {
                 auto v = x;
 
                 if (delaySamples > undelayedBelowSamples)
                 {
-                    v = line.read (ch, clampTo (delaySamples, 1.0f, longestDelay));
+                    v = line.read (ch, tap);
 
                     if (! std::isfinite (v))
                         v = x;
@@ -532,11 +544,11 @@ void ReverbRack::runPredelay (int n) noexcept
                 return v;
             };
 
-            const auto sounding = readLine (soundingLine, soundingDelay);
+            const auto sounding = readLine (soundingLine, soundingDelay, soundingTap);
             auto out = sounding;
 
             if (crossfading)
-                out = sounding * keep + readLine (idleLine, idleDelay) * take;
+                out = sounding * keep + readLine (idleLine, idleDelay, idleTap) * take;
             else
                 idleLine.advance (ch);
 
@@ -548,6 +560,44 @@ void ReverbRack::runPredelay (int n) noexcept
         if (crossfading && --predelayCrossfadeCounter == 0)
             predelayUsesA = ! predelayUsesA;
     }
+}
+
+bool ReverbRack::runSteadyPredelay (int n, const PredelayLine::Tap& tap) noexcept
+{
+    // Without a crossfade only the sounding line is read; when its delay reaches further back than
+    // the block, all of the block's reads can come before its pushes.
+    auto& soundingLine = predelayUsesA ? predelayA : predelayB;
+    auto& idleLine = predelayUsesA ? predelayB : predelayA;
+    const bool delayed = (predelayUsesA ? predelayDelayA : predelayDelayB) > undelayedBelowSamples;
+
+    for (int ch = 0; ch < channelCount; ++ch)
+        if (delayed && ! soundingLine.readsOnlyEarlierPushes (ch, tap, n))
+            return false;
+
+    auto* reads = predelayScratch.data();
+    auto* gather = reads + maxBlockSize;
+
+    for (int ch = 0; ch < channelCount; ++ch)
+    {
+        auto* feed = feedBuffer.getWritePointer (ch);
+
+        for (int i = 0; i < n; ++i)
+            feed[i] = finiteOrZero (feed[i]);
+
+        if (delayed)
+            soundingLine.readBlock (ch, tap, reads, n, gather);
+
+        soundingLine.advance (ch, n);
+        idleLine.advance (ch, n);
+        predelayA.pushBlock (ch, feed, n);
+        predelayB.pushBlock (ch, feed, n);
+
+        if (delayed)
+            for (int i = 0; i < n; ++i)
+                feed[i] = std::isfinite (reads[i]) ? reads[i] : feed[i];
+    }
+
+    return true;
 }
 
 void ReverbRack::requestShimmerBand (float bandLow, float bandHigh, int n) noexcept

@@ -9,6 +9,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <vector>
+
 /** The rack's reverb: a crossfaded dual-line predelay in front of the tank, an octave-up shimmer
     of two pitch-shifting voices feeding the tank, a second diffusion stage on a shimmer-dependent
     copy of the tank's output, one-pole high- and low-pass filters on the wet signal, a decay
@@ -88,6 +90,7 @@ private:
     float longestPredelaySamples() const noexcept;
     void takeInput (const juce::dsp::AudioBlock<float>& block, const BlockRamps& ramps) noexcept;
     void runPredelay (int numSamples) noexcept;
+    bool runSteadyPredelay (int numSamples, const PredelayLine::Tap& soundingTap) noexcept;
     void requestShimmerBand (float bandLowHz, float bandHighHz, int numSamples) noexcept;
     void updateWetFilters (float highPassFrequency, float lowPassFrequency, double sampleRate) noexcept;
     void updateShimmerVoices (bool shimmerOn, float bandLowHz, float bandHighHz, BlockRamps& ramps) noexcept;
@@ -105,6 +108,7 @@ private:
     juce::AudioBuffer<float> dryBuffer;
     juce::AudioBuffer<float> diffusionBuffer;
     PredelayLine predelayA, predelayB;
+    std::vector<float> predelayScratch; // a block's reads and their gathered samples
     Tank tank;
     Settings target;
     float lastDecayAmount = -1.0f;
