@@ -700,22 +700,36 @@ bool ReverbRack::renderWet (float shimmerFeedLevel, float diffusionSendLevel, co
     const auto* dryR = wetChannels > 1 ? dryBuffer.getReadPointer (1) : nullptr;
     const auto shimmerGain = [&ramps] (int i) { return clampTo (ramps.shimmerGate.at (ramps.position (i)), 0.0f, 1.0f); };
 
-    // The shimmer voices feed the tank's input.
+    // The shimmer voices feed the tank's input. The diffusion buffer is free until the send below.
     if (voicesActive)
     {
-        for (int i = 0; i < n; ++i)
-        {
-            const auto g = shimmerGain (i);
+        auto* voiceL = diffusionBuffer.getWritePointer (0);
+        auto* voiceR = feedR != nullptr ? diffusionBuffer.getWritePointer (1) : nullptr;
 
-            if (feedR != nullptr)
+        if (feedR != nullptr)
+        {
+            for (int i = 0; i < n; ++i)
             {
-                feedL[i] += shimmer[0].process (dryL[i] + voiceCrossFeed * dryR[i]) * shimmerFeedLevel * g;
-                feedR[i] += shimmer[1].process (dryR[i] + voiceCrossFeed * dryL[i]) * shimmerFeedLevel * g;
+                voiceL[i] = dryL[i] + voiceCrossFeed * dryR[i];
+                voiceR[i] = dryR[i] + voiceCrossFeed * dryL[i];
             }
-            else
+
+            shimmer[0].process (voiceL, voiceL, n);
+            shimmer[1].process (voiceR, voiceR, n);
+
+            for (int i = 0; i < n; ++i)
             {
-                feedL[i] += shimmer[0].process (dryL[i]) * shimmerFeedLevel * g;
+                const auto g = shimmerGain (i);
+                feedL[i] += voiceL[i] * shimmerFeedLevel * g;
+                feedR[i] += voiceR[i] * shimmerFeedLevel * g;
             }
+        }
+        else
+        {
+            shimmer[0].process (dryL, voiceL, n);
+
+            for (int i = 0; i < n; ++i)
+                feedL[i] += voiceL[i] * shimmerFeedLevel * shimmerGain (i);
         }
     }
 

@@ -74,6 +74,33 @@ void ReverbRackShimmerVoice::reset() noexcept
     phaseB = 0.5f;
 }
 
+float ReverbRackShimmerVoice::headIncrement() const noexcept
+{
+    // Each head sweeps the window once per period; the sweep rate sets the pitch shift.
+    const auto w = windowSamples;
+    auto increment = std::min (std::max (std::abs (ratio - 1.0f) / w, 1.0f / (4.0f * w)), 0.25f);
+    return ratio < 1.0f ? -increment : increment;
+}
+
+namespace
+{
+float wrapPhase (float phase) noexcept
+{
+    const auto wrapped = phase - std::floor (phase);
+    return wrapped >= 1.0f ? 0.0f : wrapped; // a tiny negative phase must not round up to 1
+}
+
+/** (wA a + wB b) / (wA + wB) with sin^2 windows: each head is silent where it jumps back across the window. */
+float crossfadeHeads (float phaseA, float phaseB, float a, float b, float mix) noexcept
+{
+    const auto sinA = reverbPrimitives::sine (juce::MathConstants<float>::pi * phaseA);
+    const auto sinB = reverbPrimitives::sine (juce::MathConstants<float>::pi * phaseB);
+    const auto weightA = sinA * sinA;
+    const auto weightB = sinB * sinB;
+    return (weightA * a + weightB * b) / std::max (weightA + weightB, smallestWeightSum) * mix;
+}
+} // namespace
+
 float ReverbRackShimmerVoice::process (float x) noexcept
 {
     if (! std::isfinite (x))
@@ -87,20 +114,10 @@ float ReverbRackShimmerVoice::process (float x) noexcept
         return 0.0f;
     }
 
-    // Each head sweeps the window once per period; the sweep rate sets the pitch shift.
     const auto w = windowSamples;
-    auto increment = std::min (std::max (std::abs (ratio - 1.0f) / w, 1.0f / (4.0f * w)), 0.25f);
-
-    if (ratio < 1.0f)
-        increment = -increment;
-
-    const auto wrap = [] (float phase)
-    {
-        const auto wrapped = phase - std::floor (phase);
-        return wrapped >= 1.0f ? 0.0f : wrapped; // a tiny negative phase must not round up to 1
-    };
-    phaseA = wrap (phaseA + increment);
-    phaseB = wrap (phaseB + increment);
+    const auto increment = headIncrement();
+    phaseA = wrapPhase (phaseA + increment);
+    phaseB = wrapPhase (phaseB + increment);
 
     const auto span = std::max (w - 2.0f, 2.0f);
     const auto delayA = (ratio >= 1.0f ? 1.0f - phaseA : phaseA) * span + 1.0f;
@@ -110,12 +127,50 @@ float ReverbRackShimmerVoice::process (float x) noexcept
     const auto b = line.read (0, delayB);
     line.advance (0);
 
-    // sin^2 windows: each head is silent where it jumps back across the window.
-    const auto sinA = reverbPrimitives::sine (juce::MathConstants<float>::pi * phaseA);
-    const auto sinB = reverbPrimitives::sine (juce::MathConstants<float>::pi * phaseB);
-    const auto weightA = sinA * sinA;
-    const auto weightB = sinB * sinB;
-    const auto y = (weightA * a + weightB * b) / std::max (weightA + weightB, smallestWeightSum) * mix;
+    return lowPass.processSample (0, crossfadeHeads (phaseA, phaseB, a, b, mix));
+}
 
-    return lowPass.processSample (0, y);
+void ReverbRackShimmerVoice::process (const float* in, float* out, int n) noexcept
+{
+    for (int start = 0; start < n; start += chunkSize)
+        processChunk (in + start, out + start, std::min (chunkSize, n - start));
+}
+
+void ReverbRackShimmerVoice::processChunk (const float* in, float* out, int n) noexcept
+{
+    // The heads read at most a window back. Pushing the whole chunk before its reads changes
+    // nothing as long as no push of the chunk overwrites what an earlier read needs.
+    const auto w = windowSamples;
+
+    if (mix <= silentMix || ! line.movesInStep (0) || w + (float) (n + 4) >= (float) line.getMaximumDelayInSamples())
+    {
+        for (int k = 0; k < n; ++k)
+            out[k] = process (in[k]);
+
+        return;
+    }
+
+    for (int k = 0; k < n; ++k)
+        pushed[k] = highPass.processSample (0, std::isfinite (in[k]) ? in[k] : 0.0f);
+
+    line.pushBlock (0, pushed, n);
+
+    const auto increment = headIncrement();
+    const auto span = std::max (w - 2.0f, 2.0f);
+
+    for (int k = 0; k < n; ++k)
+    {
+        phaseA = wrapPhase (phaseA + increment);
+        phaseB = wrapPhase (phaseB + increment);
+        const auto delayA = (ratio >= 1.0f ? 1.0f - phaseA : phaseA) * span + 1.0f;
+        const auto delayB = (ratio >= 1.0f ? 1.0f - phaseB : phaseB) * span + 1.0f;
+        const auto a = line.readAhead (0, line.tapFor (delayA), k);
+        const auto b = line.readAhead (0, line.tapFor (delayB), k);
+        heads[k] = crossfadeHeads (phaseA, phaseB, a, b, mix);
+    }
+
+    line.advance (0, n);
+
+    for (int k = 0; k < n; ++k)
+        out[k] = lowPass.processSample (0, heads[k]);
 }

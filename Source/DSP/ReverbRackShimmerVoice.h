@@ -33,7 +33,15 @@ public:
     /** One sample in, one shifted sample out. */
     float process (float x) noexcept;
 
+    /** n samples in, n shifted samples out, the same as n calls of process (x); in may be out. */
+    void process (const float* in, float* out, int n) noexcept;
+
 private:
+    static constexpr int chunkSize = 64;
+
+    void processChunk (const float* in, float* out, int n) noexcept;
+    float headIncrement() const noexcept;
+
     ReverbRackDelayLine<false> line;
     juce::dsp::StateVariableTPTFilter<float> highPass;
     juce::dsp::StateVariableTPTFilter<float> lowPass;
@@ -45,4 +53,5 @@ private:
     float windowSamples = 16.0f;
     float phaseA = 0.0f;
     float phaseB = 0.5f;
+    float pushed[chunkSize] {}, heads[chunkSize] {}; // one chunk of the block process
 };
