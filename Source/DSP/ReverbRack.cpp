@@ -714,8 +714,7 @@ bool ReverbRack::renderWet (float shimmerFeedLevel, float diffusionSendLevel, co
                 voiceR[i] = dryR[i] + voiceCrossFeed * dryL[i];
             }
 
-            shimmer[0].process (voiceL, voiceL, n);
-            shimmer[1].process (voiceR, voiceR, n);
+            ShimmerVoice::processPair (shimmer[0], shimmer[1], voiceL, voiceR, voiceL, voiceR, n);
 
             for (int i = 0; i < n; ++i)
             {

@@ -131,6 +131,9 @@ public:
         }
     }
 
+    const float* getChannelData (int channel) const noexcept { return samples.data() + channel * totalSize; }
+    int getReadPosition (int channel) const noexcept { return readPos[(size_t) channel]; }
+
     /** The read and write positions coincide, as they do when every round pushes and advances once. */
     bool movesInStep (int channel) const noexcept { return readPos[(size_t) channel] == writePos[(size_t) channel]; }
 

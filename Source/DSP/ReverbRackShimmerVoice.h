@@ -36,10 +36,20 @@ public:
     /** n samples in, n shifted samples out, the same as n calls of process (x); in may be out. */
     void process (const float* in, float* out, int n) noexcept;
 
+    /** Two voices over n samples each, the same as process (in, out, n) on each; their filters and
+        read heads run side by side. */
+    static void processPair (ReverbRackShimmerVoice& first, ReverbRackShimmerVoice& second, const float* firstIn,
+                             const float* secondIn, float* firstOut, float* secondOut, int n) noexcept;
+
 private:
     static constexpr int chunkSize = 64;
 
     void processChunk (const float* in, float* out, int n) noexcept;
+    static void processPairChunk (ReverbRackShimmerVoice& first, ReverbRackShimmerVoice& second, const float* firstIn,
+                                  const float* secondIn, float* firstOut, float* secondOut, int n) noexcept;
+    bool canRunChunk (int n) const noexcept;
+    void readHeads (int n) noexcept;
+    static void readHeadPairs (ReverbRackShimmerVoice& first, ReverbRackShimmerVoice& second, int n) noexcept;
     float headIncrement() const noexcept;
 
     ReverbRackDelayLine<false> line;
