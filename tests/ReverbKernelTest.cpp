@@ -80,6 +80,35 @@ TEST (ReverbKernels, SineFollowsTheLibrarySine)
     EXPECT_LT (worst, 1.2e-7);
 }
 
+// The wet path saturates with the kernels' own tanh; it must stay within a float step of the C
+// library's over the sanitised range and beyond, keep its sign and its zeros, and give +-1 for the
+// infinities.
+TEST (ReverbKernels, SaturationFollowsTheLibraryTanh)
+{
+    const auto ulpsApart = [] (float a, float b)
+    {
+        int32_t x, y;
+        std::memcpy (&x, &a, sizeof x);
+        std::memcpy (&y, &b, sizeof y);
+        return std::abs ((int64_t) x - (int64_t) y);
+    };
+    int64_t worst = 0;
+
+    for (auto x = -30.0; x < 30.0; x += 1.0e-4)
+        for (auto v : { (float) x, (float) x * 1.0e-6f })
+            worst = std::max (worst, ulpsApart (reverbKernel::saturate (v), std::tanh (v)));
+
+    EXPECT_LE (worst, 1);
+
+    for (auto v : { 0.0f, -0.0f, 1.0e-30f, -3.0e-20f, 1.0f, -1.0f, 22.0f, -8.0f })
+        EXPECT_LE (ulpsApart (reverbKernel::saturate (v), std::tanh (v)), 1) << v;
+
+    EXPECT_TRUE (std::signbit (reverbKernel::saturate (-0.0f)));
+    EXPECT_EQ (reverbKernel::saturate (std::numeric_limits<float>::infinity()), 1.0f);
+    EXPECT_EQ (reverbKernel::saturate (-std::numeric_limits<float>::infinity()), -1.0f);
+    EXPECT_TRUE (std::isnan (reverbKernel::saturate (std::numeric_limits<float>::quiet_NaN())));
+}
+
 TEST (ReverbKernels, SilenceAfterResetStaysExactlySilent)
 {
     auto tank = tankWith();

@@ -578,8 +578,14 @@ void ReverbRackKernel::renderStaged (Tank& t, const Controls& c, const Fixed& fi
                 const auto o = onePoleLowpass (t.outputLowpassState[ch], channel[ch], t.outputLowpassCoef);
                 const auto toned = (1.0f - c.toneMix[k]) * channel[ch] + c.toneMix[k] * o;
                 const auto e = onePoleLowpass (t.presenceState[ch], toned, t.presenceCoef);
-                wet[ch][i] = std::tanh (reverbPrimitives::sanitise (toned + 0.18f * c.presence[k] * (toned - e)));
+                wet[ch][i] = reverbPrimitives::sanitise (toned + 0.18f * c.presence[k] * (toned - e));
             }
+        }
+
+        for (int k = 0; k < n; k += 4)
+        {
+            store (s.wetL + k, simd::tanh (load (s.wetL + k)));
+            store (s.wetR + k, simd::tanh (load (s.wetR + k)));
         }
 
         // 16. Output mix.
@@ -616,8 +622,11 @@ void ReverbRackKernel::renderStaged (Tank& t, const Controls& c, const Fixed& fi
             const auto o = onePoleLowpass (t.outputLowpassState[0], wet, t.outputLowpassCoef);
             const auto toned = (1.0f - c.toneMix[k]) * wet + c.toneMix[k] * o;
             const auto e = onePoleLowpass (t.presenceState[0], toned, t.presenceCoef);
-            s.wetL[i] = std::tanh (reverbPrimitives::sanitise (toned + 0.18f * c.presence[k] * (toned - e)));
+            s.wetL[i] = reverbPrimitives::sanitise (toned + 0.18f * c.presence[k] * (toned - e));
         }
+
+        for (int k = 0; k < n; k += 4)
+            store (s.wetL + k, simd::tanh (load (s.wetL + k)));
 
         for (int k = 0; k < n; k += 4)
         {

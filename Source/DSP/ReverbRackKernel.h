@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ReverbRackSimd.h"
 #include "ReverbRackTank.h"
 
 #include <juce_core/juce_core.h>
@@ -171,6 +172,16 @@ forcedinline float scaledCoefficient (const AllpassLine& line, float scale) noex
 forcedinline float modulatedDelay (const AllpassLine& line, float m, float depth) noexcept
 {
     return std::max (1.0f, line.delay + m * depth);
+}
+
+/** The wet path's tanh: the four-lane one on a single lane, so that both kernel orders round alike. */
+forcedinline float saturate (float x) noexcept
+{
+#if REVERB_PRIMITIVES_USE_SSE
+    return _mm_cvtss_f32 (reverbSimd::tanh (_mm_set_ss (x)));
+#else
+    return std::tanh (x);
+#endif
 }
 
 inline float positiveFraction (float phase) noexcept

@@ -332,7 +332,7 @@ void ReverbRackKernel::renderSamples (Tank& t, const Controls& c, const Fixed& f
                 const auto o = onePoleLowpass (t.outputLowpassState[ch], channel[ch], t.outputLowpassCoef);
                 const auto toned = (1.0f - c.toneMix[k]) * channel[ch] + c.toneMix[k] * o;
                 const auto e = onePoleLowpass (t.presenceState[ch], toned, t.presenceCoef);
-                wet[ch] = std::tanh (sanitise (toned + 0.18f * c.presence[k] * (toned - e)));
+                wet[ch] = saturate (sanitise (toned + 0.18f * c.presence[k] * (toned - e)));
             }
 
             left[i] = c.dryLevel[k] * inL + c.outputGain[k] * c.wetLevel[k] * wet[0];
@@ -346,7 +346,7 @@ void ReverbRackKernel::renderSamples (Tank& t, const Controls& c, const Fixed& f
             const auto o = onePoleLowpass (t.outputLowpassState[0], wet, t.outputLowpassCoef);
             const auto toned = (1.0f - c.toneMix[k]) * wet + c.toneMix[k] * o;
             const auto e = onePoleLowpass (t.presenceState[0], toned, t.presenceCoef);
-            left[i] = c.dryLevel[k] * inL + c.outputGain[k] * c.wetLevel[k] * std::tanh (sanitise (toned + 0.18f * c.presence[k] * (toned - e)));
+            left[i] = c.dryLevel[k] * inL + c.outputGain[k] * c.wetLevel[k] * saturate (sanitise (toned + 0.18f * c.presence[k] * (toned - e)));
         }
     }
 }

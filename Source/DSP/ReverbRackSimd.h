@@ -2,6 +2,8 @@
 
 #include "ReverbRackPrimitives.h"
 
+#include <juce_core/juce_core.h>
+
 #if REVERB_PRIMITIVES_USE_SSE
 
  #include <cstdint>
@@ -83,6 +85,96 @@ forcedinline Vec sine (Vec x) noexcept
     const auto s = add (r, mul (mul (r, r2), p));
     const auto odd = _mm_slli_epi32 (_mm_cvttps_epi32 (k), 31);
     return _mm_xor_ps (s, _mm_castsi128_ps (odd));
+}
+
+namespace detail
+{
+forcedinline Ints bits (Vec x) noexcept { return _mm_castps_si128 (x); }
+forcedinline Vec fromBits (Ints x) noexcept { return _mm_castsi128_ps (x); }
+forcedinline Vec select (Vec mask, Vec a, Vec b) noexcept { return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b)); }
+forcedinline Vec selectInts (Ints mask, Vec a, Vec b) noexcept { return select (_mm_castsi128_ps (mask), a, b); }
+
+/** exp (a) - 1 for finite |a| below 27 ln 2 (or positive a below 88), by the classic reduction
+    a = k ln 2 + r with a rational approximation on r: every path is evaluated and each lane takes
+    the one its k selects. */
+forcedinline Vec expm1 (Vec a) noexcept
+{
+    const auto magnitude = _mm_and_si128 (bits (a), _mm_set1_epi32 (0x7fffffff));
+    const auto negative = _mm_cmplt_ps (a, _mm_setzero_ps());
+    const auto reduced = _mm_cmpgt_epi32 (magnitude, _mm_set1_epi32 (0x3eb17218));    // |a| > ln 2 / 2
+    const auto wide = _mm_cmpgt_epi32 (magnitude, _mm_set1_epi32 (0x3f851591));       // |a| >= 1.5 ln 2
+    const auto tiny = _mm_cmplt_epi32 (magnitude, _mm_set1_epi32 (0x33000000));       // |a| < 2^-25
+    const auto half = select (negative, splat (-0.5f), splat (0.5f));
+    const auto kWide = _mm_cvttps_epi32 (add (mul (splat (1.4426950216e+00f), a), half));
+    const auto kNear = _mm_or_si128 (_mm_castps_si128 (negative), _mm_set1_epi32 (1)); // -1 or 1
+    const auto k = _mm_and_si128 (reduced, _mm_or_si128 (_mm_and_si128 (wide, kWide), _mm_andnot_si128 (wide, kNear)));
+
+    const auto kf = _mm_cvtepi32_ps (k);
+    const auto hi = sub (a, mul (kf, splat (6.9313812256e-01f)));
+    const auto lo = mul (kf, splat (9.0580006145e-06f));
+    const auto x = sub (hi, lo);
+    const auto c = sub (sub (hi, x), lo);
+
+    const auto halfX = mul (splat (0.5f), x);
+    const auto hxs = mul (x, halfX);
+    auto q = mul (hxs, splat (-2.0109921195e-07f));
+    q = mul (hxs, add (splat (4.0082177293e-06f), q));
+    q = mul (hxs, add (splat (-7.9365076090e-05f), q));
+    q = mul (hxs, add (splat (1.5873016091e-03f), q));
+    const auto r1 = add (splat (1.0f), mul (hxs, add (splat (-3.3333335072e-02f), q)));
+    const auto t = sub (splat (3.0f), mul (r1, halfX));
+    const auto e = mul (hxs, _mm_div_ps (sub (r1, t), sub (splat (6.0f), mul (x, t))));
+
+    const auto atZero = sub (x, sub (mul (x, e), hxs));
+    const auto ek = sub (sub (mul (x, sub (e, c)), c), hxs);
+    const auto atMinusOne = sub (mul (splat (0.5f), sub (x, ek)), splat (0.5f));
+    const auto atOne = select (_mm_cmplt_ps (x, splat (-0.25f)), mul (splat (-2.0f), sub (ek, add (x, splat (0.5f)))),
+                               add (splat (1.0f), mul (splat (2.0f), sub (x, ek))));
+
+    // 2^k times a value near 1, by adding k to its exponent.
+    const auto exponent = _mm_slli_epi32 (k, 23);
+    const auto scaled = [exponent] (Vec y) { return fromBits (_mm_add_epi32 (bits (y), exponent)); };
+    const auto twoToMinusK = fromBits (_mm_slli_epi32 (_mm_sub_epi32 (_mm_set1_epi32 (0x7f), k), 23));
+    const auto farOut = sub (scaled (sub (splat (1.0f), sub (ek, x))), splat (1.0f));
+    const auto middle = scaled (sub (sub (splat (1.0f), twoToMinusK), sub (ek, x)));
+    const auto high = scaled (add (sub (x, add (ek, twoToMinusK)), splat (1.0f)));
+
+    const auto isK = [k] (int value) { return _mm_cmpeq_epi32 (k, _mm_set1_epi32 (value)); };
+    const auto far = _mm_or_si128 (_mm_cmplt_epi32 (k, _mm_set1_epi32 (-1)), _mm_cmpgt_epi32 (k, _mm_set1_epi32 (56)));
+    auto y = selectInts (_mm_cmplt_epi32 (k, _mm_set1_epi32 (23)), middle, high);
+    y = selectInts (far, farOut, y);
+    y = selectInts (isK (1), atOne, y);
+    y = selectInts (isK (-1), atMinusOne, y);
+    y = selectInts (isK (0), atZero, y);
+
+    const auto huge = splat (1.0e+30f);
+    return selectInts (tiny, sub (a, sub (add (huge, a), add (huge, a))), y);
+}
+} // namespace detail
+
+/** tanh lane by lane, by the same steps and roundings as the C library's tanhf of glibc (1 - 2 /
+    (e^2|x| + 1) above 1, -m / (m + 2) with m = e^-2|x| - 1 below): it gives that tanhf's bits, and
+    keeps the reverb's output independent of the library where it is not glibc's. */
+forcedinline Vec tanh (Vec x) noexcept
+{
+    using namespace detail;
+    const auto magnitude = _mm_and_si128 (bits (x), _mm_set1_epi32 (0x7fffffff));
+    const auto ax = _mm_and_ps (x, absMask());
+    const auto aboveOne = _mm_cmpgt_epi32 (magnitude, _mm_set1_epi32 (0x3f7fffff));
+    const auto m = expm1 (selectInts (aboveOne, mul (splat (2.0f), ax), mul (splat (-2.0f), ax)));
+    const auto two = splat (2.0f);
+    auto z = selectInts (aboveOne, sub (splat (1.0f), _mm_div_ps (two, add (m, two))),
+                         _mm_div_ps (_mm_xor_ps (m, splat (-0.0f)), add (m, two)));
+    z = selectInts (_mm_cmpgt_epi32 (magnitude, _mm_set1_epi32 (0x41afffff)), sub (splat (1.0f), splat (1.0e-30f)), z); // |x| >= 22
+    z = _mm_or_ps (z, _mm_and_ps (x, splat (-0.0f)));
+
+    // The infinities give +-1 and a NaN stays a NaN; tiny and zero values come back (almost) as they are.
+    const auto inverse = _mm_div_ps (splat (1.0f), x);
+    const auto nonFinite = selectInts (_mm_cmplt_epi32 (bits (x), _mm_setzero_si128()), sub (inverse, splat (1.0f)),
+                                       add (inverse, splat (1.0f)));
+    z = selectInts (_mm_cmpgt_epi32 (magnitude, _mm_set1_epi32 (0x7f7fffff)), nonFinite, z);
+    z = selectInts (_mm_cmplt_epi32 (magnitude, _mm_set1_epi32 (0x24000000)), mul (x, add (splat (1.0f), x)), z);
+    return selectInts (_mm_cmpeq_epi32 (magnitude, _mm_setzero_si128()), x, z);
 }
 
 /** first, first + 1, first + 2, first + 3, each wrapped once into 0 .. size - 1. */
