@@ -42,6 +42,9 @@ Operand constant (const float& value) noexcept
     write index firstWriteIndex + k. */
 void readLine (const DelayBuffer& line, int firstWriteIndex, Operand delay, float* out, int n) noexcept
 {
+    if (! delay.perSample && simd::readSteady (line.data.data(), line.size, firstWriteIndex, delay.values[0], out, n))
+        return;
+
     for (int k = 0; k < n; k += 4)
     {
         const auto index = simd::wrappedIndices (firstWriteIndex + k, line.size);
@@ -57,24 +60,28 @@ int wrapForward (int index, int count, int size) noexcept
 
 /** allpassStep over n samples into y (which must not be x), in stretches shorter than the
     shortest delay; a line delayed by fewer than shortestStretch samples runs sample by sample.
-    clamped and stored are working arrays; clamped may be the delay array itself. */
-void allpassRun (AllpassLine& line, const float* x, Operand g, Operand delay, float* y, float* clamped, float* stored, int n) noexcept
+    clamped, stored and taken are working arrays; clamped may be the delay array itself. */
+void allpassRun (AllpassLine& line, const float* x, Operand g, Operand delay, float* y, float* clamped, float* stored,
+                 float* taken, int n) noexcept
 {
     auto& buffer = line.buffer;
     auto shortest = 0.0f;
+    const auto limit = (float) (buffer.size - fractionalReadGuard);
 
     if (buffer.size >= shortestStagedLine)
     {
-        const auto lo = simd::splat (1.0f);
-        const auto hi = simd::splat ((float) (buffer.size - fractionalReadGuard));
+        if (delay.perSample)
+        {
+            for (int k = 0; k < n; k += 4)
+                simd::store (clamped + k, simd::clampTo (delay.at (k), simd::splat (1.0f), simd::splat (limit)));
 
-        for (int k = 0; k < n; k += 4)
-            simd::store (clamped + k, simd::clampTo (delay.at (k), lo, hi));
-
-        shortest = std::numeric_limits<float>::max();
-
-        for (int k = 0; k < n; ++k)
-            shortest = clamped[k] == clamped[k] ? std::min (shortest, clamped[k]) : 0.0f;
+            shortest = simd::smallestOf (clamped, n);
+        }
+        else
+        {
+            clamped[0] = reverbPrimitives::clampTo (delay.values[0], 1.0f, limit);
+            shortest = clamped[0] == clamped[0] ? clamped[0] : 0.0f;
+        }
     }
 
     const auto stretch = shortest >= (float) (shortestStretch + 2) ? (int) shortest - 2 : 0;
@@ -87,14 +94,21 @@ void allpassRun (AllpassLine& line, const float* x, Operand g, Operand delay, fl
         return;
     }
 
+    const Operand delays { clamped, delay.perSample };
+
     for (int start = 0; start < n; start += stretch)
     {
         const auto end = std::min (n, start + stretch);
+        const auto count = end - start;
+        const bool steady = ! delay.perSample && buffer.writeIndex + count <= buffer.size
+                            && simd::readSteady (buffer.data.data(), buffer.size, buffer.writeIndex, clamped[0], taken + start, count);
 
         for (int k = start; k < end; k += 4)
         {
-            const auto index = simd::wrappedIndices (buffer.writeIndex + (k - start), buffer.size);
-            const auto r = simd::sanitise (simd::readClamped (buffer.data.data(), buffer.size, index, simd::load (clamped + k)));
+            const auto r = steady ? simd::load (taken + k)
+                                  : simd::sanitise (simd::readClamped (buffer.data.data(), buffer.size,
+                                                                       simd::wrappedIndices (buffer.writeIndex + (k - start), buffer.size),
+                                                                       delays.at (k)));
             const auto xs = simd::sanitise (simd::load (x + k));
             const auto gk = g.at (k);
             const auto yk = simd::sanitise (simd::sub (r, simd::mul (gk, xs)));
@@ -102,8 +116,8 @@ void allpassRun (AllpassLine& line, const float* x, Operand g, Operand delay, fl
             simd::store (stored + k, simd::sanitise (simd::add (xs, simd::mul (gk, yk))));
         }
 
-        simd::copyToRing (buffer.data.data(), buffer.size, buffer.writeIndex, stored + start, end - start);
-        buffer.writeIndex = wrapForward (buffer.writeIndex, end - start, buffer.size);
+        simd::copyToRing (buffer.data.data(), buffer.size, buffer.writeIndex, stored + start, count);
+        buffer.writeIndex = wrapForward (buffer.writeIndex, count, buffer.size);
     }
 }
 
@@ -302,9 +316,9 @@ void ReverbRackKernel::renderStaged (Tank& t, const Controls& c, const Fixed& fi
     }
 
     // 3. Input diffusion.
-    allpassRun (t.inputAllpass[0], s.u, column (c.inputGains[0]), constant (t.inputAllpass[0].delay), s.pingA, s.delay, s.stored, n);
-    allpassRun (t.inputAllpass[1], s.pingA, column (c.inputGains[1]), constant (t.inputAllpass[1].delay), s.pingB, s.delay, s.stored, n);
-    allpassRun (t.inputAllpass[2], s.pingB, column (c.inputGains[2]), constant (t.inputAllpass[2].delay), s.d, s.delay, s.stored, n);
+    allpassRun (t.inputAllpass[0], s.u, column (c.inputGains[0]), constant (t.inputAllpass[0].delay), s.pingA, s.delay, s.stored, s.taken, n);
+    allpassRun (t.inputAllpass[1], s.pingA, column (c.inputGains[1]), constant (t.inputAllpass[1].delay), s.pingB, s.delay, s.stored, s.taken, n);
+    allpassRun (t.inputAllpass[2], s.pingB, column (c.inputGains[2]), constant (t.inputAllpass[2].delay), s.d, s.delay, s.stored, s.taken, n);
 
     // 4. Early reflections from the undelayed input, read after the chunk's writes.
     {
@@ -338,7 +352,7 @@ void ReverbRackKernel::renderStaged (Tank& t, const Controls& c, const Fixed& fi
                 store (s.pingA + k, simd::sanitise (mul (splat (0.5f), sub (eL, eR))));
             }
 
-            allpassRun (t.earlyAllpass, s.pingA, constant (t.earlyAllpass.coefficient), Operand { s.delay, true }, s.y, s.delay, s.stored, n);
+            allpassRun (t.earlyAllpass, s.pingA, constant (t.earlyAllpass.coefficient), Operand { s.delay, true }, s.y, s.delay, s.stored, s.taken, n);
 
             for (int k = 0; k < n; k += 4)
             {
@@ -362,7 +376,7 @@ void ReverbRackKernel::renderStaged (Tank& t, const Controls& c, const Fixed& fi
                 store (s.pingA + k, simd::sanitise (mul (column (c.q).at (k), eM)));
             }
 
-            allpassRun (t.earlyAllpass, s.pingA, constant (t.earlyAllpass.coefficient), Operand { s.delay, true }, s.y, s.delay, s.stored, n);
+            allpassRun (t.earlyAllpass, s.pingA, constant (t.earlyAllpass.coefficient), Operand { s.delay, true }, s.y, s.delay, s.stored, s.taken, n);
             const auto* smeared = smearStagesRun (t.smearDiffuserLeft, s.y, s, n);
             std::copy (smeared, smeared + n, s.eL);
         }
@@ -435,11 +449,11 @@ void ReverbRackKernel::renderStaged (Tank& t, const Controls& c, const Fixed& fi
 
     modulatedDelays (t.tankAllpass[0].delay, t.tankAllpass1ModSamples, s.delay, n, [&] (int k)
                      { return mul (column (c.modScale).at (k), add (load (s.s1 + k), mul (splat (0.18f), load (s.drift + k)))); });
-    allpassRun (t.tankAllpass[0], s.z, column (c.tankGains[0]), Operand { s.delay, true }, s.pingA, s.delay, s.stored, n);
-    allpassRun (t.tankAllpass[1], s.pingA, column (c.tankGains[1]), constant (t.tankAllpass[1].delay), s.pingB, s.delay, s.stored, n);
+    allpassRun (t.tankAllpass[0], s.z, column (c.tankGains[0]), Operand { s.delay, true }, s.pingA, s.delay, s.stored, s.taken, n);
+    allpassRun (t.tankAllpass[1], s.pingA, column (c.tankGains[1]), constant (t.tankAllpass[1].delay), s.pingB, s.delay, s.stored, s.taken, n);
     modulatedDelays (t.tankAllpass[2].delay, t.tankAllpass3ModSamples, s.delay, n, [&] (int k)
                      { return mul (column (c.modScale).at (k), sub (mul (splat (0.63f), load (s.s2 + k)), mul (splat (0.11f), load (s.drift + k)))); });
-    allpassRun (t.tankAllpass[2], s.pingB, column (c.tankGains[2]), Operand { s.delay, true }, s.r, s.delay, s.stored, n);
+    allpassRun (t.tankAllpass[2], s.pingB, column (c.tankGains[2]), Operand { s.delay, true }, s.r, s.delay, s.stored, s.taken, n);
 
     for (int k = 0; k < n; k += 4)
         store (s.r + k, simd::softKnee (load (s.r + k)));
@@ -461,9 +475,9 @@ void ReverbRackKernel::renderStaged (Tank& t, const Controls& c, const Fixed& fi
     }
 
     modulatedDelays (t.lateAllpass[0].delay, t.lateModSamples, s.delay, n, [&s] (int k) { return mul (splat (0.17f), load (s.s1 + k)); });
-    allpassRun (t.lateAllpass[0], s.late, constant (fixed.lateGain1), Operand { s.delay, true }, s.pingA, s.delay, s.stored, n);
+    allpassRun (t.lateAllpass[0], s.late, constant (fixed.lateGain1), Operand { s.delay, true }, s.pingA, s.delay, s.stored, s.taken, n);
     modulatedDelays (t.lateAllpass[1].delay, 0.75f * t.lateModSamples, s.delay, n, [&s] (int k) { return mul (splat (0.11f), load (s.s2 + k)); });
-    allpassRun (t.lateAllpass[1], s.pingA, constant (fixed.lateGain2), Operand { s.delay, true }, s.late, s.delay, s.stored, n);
+    allpassRun (t.lateAllpass[1], s.pingA, constant (fixed.lateGain2), Operand { s.delay, true }, s.late, s.delay, s.stored, s.taken, n);
 
     const auto lateStart = t.lateBuffer.writeIndex;
 
@@ -527,15 +541,15 @@ void ReverbRackKernel::renderStaged (Tank& t, const Controls& c, const Fixed& fi
         }
 
         // 12. Side network.
-        allpassRun (t.sideAllpass[0], s.side, constant (fixed.sideGain1), constant (t.sideAllpass[0].delay), s.v1, s.delay, s.stored, n);
+        allpassRun (t.sideAllpass[0], s.side, constant (fixed.sideGain1), constant (t.sideAllpass[0].delay), s.v1, s.delay, s.stored, s.taken, n);
         modulatedDelays (t.sideAllpass[2].delay, t.sideAllpassModSamples, s.delay, n, [&] (int k)
                          { return mul (mul (splat (0.22f), column (c.modScale).at (k)), load (s.s3 + k)); });
-        allpassRun (t.sideAllpass[2], s.v1, constant (t.sideAllpass[2].coefficient), Operand { s.delay, true }, s.v2, s.delay, s.stored, n);
+        allpassRun (t.sideAllpass[2], s.v1, constant (t.sideAllpass[2].coefficient), Operand { s.delay, true }, s.v2, s.delay, s.stored, s.taken, n);
 
         for (int k = 0; k < n; k += 4)
             store (s.pingA + k, add (mul (splat (0.26f), load (s.v2 + k)), mul (splat (0.74f), load (s.v1 + k))));
 
-        allpassRun (t.sideAllpass[1], s.pingA, constant (fixed.sideGain2), constant (t.sideAllpass[1].delay), s.v3, s.delay, s.stored, n);
+        allpassRun (t.sideAllpass[1], s.pingA, constant (fixed.sideGain2), constant (t.sideAllpass[1].delay), s.v3, s.delay, s.stored, s.taken, n);
 
         for (int k = 0; k < n; k += 4)
         {

@@ -218,6 +218,60 @@ forcedinline Vec readClamped (const float* data, int size, Ints writeIndex, Vec 
     return add (a, mul (f, sub (b, a)));
 }
 
+/** Sanitised fractional reads at one delay (limited to 1 .. size - 3) for count samples whose write
+    indexes run on from firstWriteIndex without wrapping. When the read position of the first and
+    the last sample, worked out as readClamped does, lie in one binade and count - 1 apart, every
+    sample's position is the first's plus its offset: the fraction is the same and the reads are
+    one contiguous run (below 2^22 a whole number of samples is an even number of rounding steps,
+    so even a halfway case rounds alike). Returns false, having written nothing, when that does
+    not hold. */
+inline bool readSteady (const float* data, int size, int firstWriteIndex, float clampedDelay, float* out, int count) noexcept
+{
+    const auto lastWriteIndex = firstWriteIndex + count - 1;
+    const auto first = (float) firstWriteIndex - clampedDelay;
+    const auto last = (float) lastWriteIndex - clampedDelay;
+    int32_t firstBits, lastBits;
+    std::memcpy (&firstBits, &first, sizeof first);
+    std::memcpy (&lastBits, &last, sizeof last);
+
+    constexpr auto evenSteps = 4194304.0f;
+
+    if (lastWriteIndex >= size || ! (first > 0.0f) || ! (last < evenSteps) || (firstBits >> 23) != (lastBits >> 23)
+        || last - first != (float) (count - 1))
+        return false;
+
+    const auto start = (int) first;
+
+    if (start + ((count + 3) & ~3) + 1 >= size)
+        return false;
+
+    const auto fraction = splat (first - (float) start);
+    const auto* run = data + start;
+
+    for (int k = 0; k < count; k += 4)
+    {
+        const auto a = load (run + k);
+        store (out + k, sanitise (add (a, mul (fraction, sub (load (run + k + 1), a)))));
+    }
+
+    return true;
+}
+
+/** The smallest of count values, or 0 when one of them is a NaN. */
+inline float smallestOf (const float* values, int count) noexcept
+{
+    auto smallest = values[0];
+    auto ordered = true;
+
+    for (int k = 0; k < count; ++k)
+    {
+        smallest = std::min (smallest, values[k]);
+        ordered = ordered && values[k] == values[k];
+    }
+
+    return ordered ? smallest : 0.0f;
+}
+
 /** Copies count samples of a circular buffer, starting at index start, out to dst. */
 inline void copyFromRing (const float* ring, int size, int start, float* dst, int count) noexcept
 {
