@@ -202,11 +202,63 @@ const float* smearStagesRun (SmearDiffuser& diffuser, const float* x, ReverbRack
     return in;
 }
 
-float smearLowpass (SmearDiffuser& diffuser, float x) noexcept
+/** onePoleLowpass on a state held in a register over a chunk. Every state it stores is finite, so
+    the check for a non-finite start is needed only where the state is loaded. */
+struct OnePole
 {
-    diffuser.lowpassState = reverbPrimitives::flush (diffuser.lowpassState + diffuser.lowpassCoefficient * (x - diffuser.lowpassState));
-    return reverbPrimitives::sanitise (diffuser.lowpassState);
-}
+    float state;
+
+    explicit OnePole (float stored) noexcept : state (reverbPrimitives::finiteOrZero (stored)) {}
+
+    float operator() (float x, float coefficient) noexcept
+    {
+        using namespace reverbPrimitives;
+        const auto y = state + coefficient * (sanitise (x) - state);
+        state = flush (sanitise (y));
+        return state;
+    }
+};
+
+/** dcBlock on a state held in a register over a chunk, checked where it is loaded (see OnePole). */
+struct DcBlocker
+{
+    float lastInput, lastOutput;
+
+    explicit DcBlocker (const reverbPrimitives::DcBlockerState& stored) noexcept
+        : lastInput (reverbPrimitives::finiteOrZero (stored.lastInput)), lastOutput (reverbPrimitives::finiteOrZero (stored.lastOutput))
+    {
+    }
+
+    float operator() (float x) noexcept
+    {
+        using namespace reverbPrimitives;
+        const auto xs = sanitise (x);
+        const auto r = sanitise (xs - lastInput + dcBlockerPole * lastOutput);
+        lastInput = xs;
+        lastOutput = flush (r);
+        return r;
+    }
+
+    void keep (reverbPrimitives::DcBlockerState& stored) const noexcept
+    {
+        stored.lastInput = lastInput;
+        stored.lastOutput = lastOutput;
+    }
+};
+
+/** The smear diffuser's closing lowpass, on its state held in a register over a chunk. */
+struct SmearLowpass
+{
+    float state, coefficient;
+
+    explicit SmearLowpass (const SmearDiffuser& diffuser) noexcept : state (diffuser.lowpassState), coefficient (diffuser.lowpassCoefficient) {}
+
+    float operator() (float x) noexcept
+    {
+        state = reverbPrimitives::flush (state + coefficient * (x - state));
+        return reverbPrimitives::sanitise (state);
+    }
+};
 
 /** max (1, delay + m depth) for every sample: the modulated delay of an allpass. */
 template <typename Modulation>
@@ -233,16 +285,16 @@ bool ReverbRackKernel::canRenderStaged (const Tank& t, const Fixed& fixed) noexc
     if (t.earlyBuffer.size < shortestStagedLine || t.loopBuffer.size < shortestStagedLine || t.lateBuffer.size < shortestStagedLine)
         return false;
 
-    // The loops' feedback must come from before the chunk; the taps read after the chunk's writes
-    // must neither reach the newest of them nor be lapped by them.
+    // The loops' lines, read ahead of the chunk's writes, must give what was written before the
+    // chunk; the early taps, read after the chunk's writes, must neither reach the newest of them
+    // nor be lapped by them.
     constexpr auto feedbackBehind = (float) chunkSize + 3.0f;
     constexpr auto unlimited = std::numeric_limits<float>::max();
     const auto earlyLongest = (float) (t.earlyBuffer.size - chunkSize - 4);
-    const auto lateLongest = (float) (t.lateBuffer.size - chunkSize - 4);
     bool holds = delayStaysWithin (t.loopDelay, fixed.loopLimit, feedbackBehind, unlimited)
                  && delayStaysWithin (t.lateDelay, fixed.lateLimit, feedbackBehind, unlimited)
-                 && delayStaysWithin (t.lateTap1, fixed.lateLimit, shortestTapAfterWrite, lateLongest)
-                 && delayStaysWithin (t.lateTap2, fixed.lateLimit, shortestTapAfterWrite, lateLongest);
+                 && delayStaysWithin (t.lateTap1, fixed.lateLimit, feedbackBehind, unlimited)
+                 && delayStaysWithin (t.lateTap2, fixed.lateLimit, feedbackBehind, unlimited);
 
     for (int i = 0; i < 4; ++i)
         holds = holds && delayStaysWithin (t.crossTap[i], fixed.loopLimit, feedbackBehind, unlimited)
@@ -257,8 +309,6 @@ bool ReverbRackKernel::canRenderStaged (const Tank& t, const Fixed& fixed) noexc
 template <bool stereo, bool settled>
 void ReverbRackKernel::renderStaged (Tank& t, const Controls& c, const Fixed& fixed, float* left, float* right, int n) noexcept
 {
-    using reverbPrimitives::onePoleLowpass;
-    using reverbPrimitives::dcBlock;
     using simd::add;
     using simd::load;
     using simd::mul;
@@ -271,41 +321,51 @@ void ReverbRackKernel::renderStaged (Tank& t, const Controls& c, const Fixed& fi
     const auto& g = t.earlyTapGains;
     const auto column = [] (const float* values) { return Operand { values, ! settled }; };
 
-    // 1.-2. Modulators, input, predelay and input lowpass, sample by sample.
+    // A. Modulators, input, predelay and input lowpass, sample by sample.
     const auto earlyStart = t.earlyBuffer.writeIndex;
-
-    for (int i = 0; i < n; ++i)
     {
-        const auto k = settled ? 0 : i;
-        advanceModulators (t, fixed.seedIndex, c.modRate[k]);
-        s.phase1[i] = t.lfoPhase1;
-        s.phase2[i] = t.lfoPhase2;
-        s.drift[i] = t.drift;
+        auto modulators = modulatorsOf (t, fixed.seedIndex);
+        DcBlocker inputDc (t.inputDc);
+        OnePole inputLowpass (t.inputLowpassState);
 
-        const auto inL = left[i];
-        const auto inR = stereo ? right[i] : 0.0f;
-        s.inL[i] = inL;
-        s.inR[i] = inR;
-        const auto x = stereo ? 0.5f * (inL + inR) : inL;
-        auto v = dcBlock (t.inputDc, x) * c.inputGain[k];
-        write (t.preDelayBuffer, v);
-        write (t.earlyBuffer, v);
-
-        if (c.preDelay[k] > undelayedBelowSamples)
+        for (int i = 0; i < n; ++i)
         {
-            auto p = (float) t.preDelayBuffer.writeIndex - c.preDelayOffset[k];
+            const auto k = settled ? 0 : i;
+            modulators.advance (c.modRate[k]);
+            s.phase1[i] = modulators.phase1;
+            s.phase2[i] = modulators.phase2;
+            s.drift[i] = modulators.drift;
 
-            if (! std::isfinite (p))
-                p = 0.0f;
-            else if (p < 0.0f)
-                p += (float) t.preDelayBuffer.size;
+            const auto inL = left[i];
+            const auto inR = stereo ? right[i] : 0.0f;
+            s.inL[i] = inL;
+            s.inR[i] = inR;
+            const auto x = stereo ? 0.5f * (inL + inR) : inL;
+            auto v = inputDc (x) * c.inputGain[k];
+            write (t.preDelayBuffer, v);
+            write (t.earlyBuffer, v);
 
-            v = t.preDelayBuffer.data[(size_t) std::min (std::max ((int) p, 0), t.preDelayBuffer.size - 1)];
+            if (c.preDelay[k] > undelayedBelowSamples)
+            {
+                auto p = (float) t.preDelayBuffer.writeIndex - c.preDelayOffset[k];
+
+                if (! std::isfinite (p))
+                    p = 0.0f;
+                else if (p < 0.0f)
+                    p += (float) t.preDelayBuffer.size;
+
+                v = t.preDelayBuffer.data[(size_t) std::min (std::max ((int) p, 0), t.preDelayBuffer.size - 1)];
+            }
+
+            s.u[i] = inputLowpass (v, c.bandwidth[k]);
         }
 
-        s.u[i] = onePoleLowpass (t.inputLowpassState, v, c.bandwidth[k]);
+        keepModulators (t, modulators);
+        inputDc.keep (t.inputDc);
+        t.inputLowpassState = inputLowpass.state;
     }
 
+    // B. Modulation signals, input diffusion and the early reflections.
     for (int k = 0; k < n; k += 4)
     {
         const auto phase1 = mul (splat (twoPi), load (s.phase1 + k));
@@ -315,13 +375,12 @@ void ReverbRackKernel::renderStaged (Tank& t, const Controls& c, const Fixed& fi
         store (s.s3 + k, simd::sine (add (add (phase1, mul (splat (0.37f), s2)), splat (0.31f))));
     }
 
-    // 3. Input diffusion.
     allpassRun (t.inputAllpass[0], s.u, column (c.inputGains[0]), constant (t.inputAllpass[0].delay), s.pingA, s.delay, s.stored, s.taken, n);
     allpassRun (t.inputAllpass[1], s.pingA, column (c.inputGains[1]), constant (t.inputAllpass[1].delay), s.pingB, s.delay, s.stored, s.taken, n);
     allpassRun (t.inputAllpass[2], s.pingB, column (c.inputGains[2]), constant (t.inputAllpass[2].delay), s.d, s.delay, s.stored, s.taken, n);
 
-    // 4. Early reflections from the undelayed input, read after the chunk's writes.
     {
+        // The early line is read after the chunk's writes, as each sample reads after its own.
         const auto first = wrapForward (earlyStart, 1, t.earlyBuffer.size);
         float* taps[5] { s.a1, s.a2, s.a3, s.a4, s.a0 };
 
@@ -329,22 +388,23 @@ void ReverbRackKernel::renderStaged (Tank& t, const Controls& c, const Fixed& fi
             if (stereo || i != 2)
                 readLine (t.earlyBuffer, first, column (c.earlyTaps[i]), taps[i], n);
 
-        const auto depth = t.earlyAllpassModSamples;
-        modulatedDelays (t.earlyAllpass.delay, depth, s.delay, n, [&s] (int k) { return load (s.s3 + k); });
+        modulatedDelays (t.earlyAllpass.delay, t.earlyAllpassModSamples, s.delay, n, [&s] (int k) { return load (s.s3 + k); });
 
         if constexpr (stereo)
         {
-            const auto crossWeight = t.earlyCrossGain * t.polarity[0] * g[3];
+            const auto g0 = splat (g[0]), g1 = splat (g[1]), g2 = splat (g[2]), g3 = splat (g[3]), g4 = splat (g[4]);
+            const auto w1 = splat (0.55f * g[0]), w3 = splat (0.6f * g[2]), r1 = splat (0.42f * g[1]), r5 = splat (0.85f * g[4]);
+            const auto crossWeight = splat (t.earlyCrossGain * t.polarity[0] * g[3]);
 
             for (int k = 0; k < n; k += 4)
             {
                 const auto t1 = load (s.a1 + k), t2 = load (s.a2 + k), t3 = load (s.a3 + k), t4 = load (s.a4 + k), t5 = load (s.a0 + k);
                 const auto k0 = column (c.k0).at (k);
                 const auto q = column (c.q).at (k);
-                auto eL = add (mul (add (splat (g[1]), k0), t2), mul (splat (0.55f * g[0]), t1));
-                eL = add (add (add (eL, mul (splat (0.6f * g[2]), t3)), mul (splat (g[3]), t4)), mul (splat (g[4]), t5));
-                auto eR = add (mul (sub (splat (g[0]), k0), t2), mul (splat (g[2]), t3));
-                eR = add (add (sub (eR, mul (splat (crossWeight), t4)), mul (splat (0.42f * g[1]), t1)), mul (splat (0.85f * g[4]), t5));
+                auto eL = add (mul (add (g1, k0), t2), mul (w1, t1));
+                eL = add (add (add (eL, mul (w3, t3)), mul (g3, t4)), mul (g4, t5));
+                auto eR = add (mul (sub (g0, k0), t2), mul (g2, t3));
+                eR = add (add (sub (eR, mul (crossWeight, t4)), mul (r1, t1)), mul (r5, t5));
                 eL = mul (q, eL);
                 eR = mul (q, eR);
                 store (s.eL + k, eL);
@@ -352,7 +412,8 @@ void ReverbRackKernel::renderStaged (Tank& t, const Controls& c, const Fixed& fi
                 store (s.pingA + k, simd::sanitise (mul (splat (0.5f), sub (eL, eR))));
             }
 
-            allpassRun (t.earlyAllpass, s.pingA, constant (t.earlyAllpass.coefficient), Operand { s.delay, true }, s.y, s.delay, s.stored, s.taken, n);
+            allpassRun (t.earlyAllpass, s.pingA, constant (t.earlyAllpass.coefficient), Operand { s.delay, true }, s.y, s.delay, s.stored,
+                        s.taken, n);
 
             for (int k = 0; k < n; k += 4)
             {
@@ -362,27 +423,27 @@ void ReverbRackKernel::renderStaged (Tank& t, const Controls& c, const Fixed& fi
             }
 
             // The smear stages overwrite the ping arrays, so each side keeps its result apart.
-            const auto* smearedL = smearStagesRun (t.smearDiffuserLeft, s.erL, s, n);
-            std::copy (smearedL, smearedL + n, s.eL);
-            const auto* smearedR = smearStagesRun (t.smearDiffuserRight, s.erR, s, n);
-            std::copy (smearedR, smearedR + n, s.eR);
+            simd::copyRun (smearStagesRun (t.smearDiffuserLeft, s.erL, s, n), s.eL, n);
+            simd::copyRun (smearStagesRun (t.smearDiffuserRight, s.erR, s, n), s.eR, n);
         }
         else
         {
+            const auto g3 = splat (g[3]);
+
             for (int k = 0; k < n; k += 4)
             {
                 auto eM = add (mul (splat (0.3025f), load (s.a1 + k)), mul (splat (0.35f), load (s.a2 + k)));
-                eM = add (add (eM, mul (splat (g[3]), load (s.a4 + k))), mul (splat (0.12f), load (s.a0 + k)));
+                eM = add (add (eM, mul (g3, load (s.a4 + k))), mul (splat (0.12f), load (s.a0 + k)));
                 store (s.pingA + k, simd::sanitise (mul (column (c.q).at (k), eM)));
             }
 
-            allpassRun (t.earlyAllpass, s.pingA, constant (t.earlyAllpass.coefficient), Operand { s.delay, true }, s.y, s.delay, s.stored, s.taken, n);
-            const auto* smeared = smearStagesRun (t.smearDiffuserLeft, s.y, s, n);
-            std::copy (smeared, smeared + n, s.eL);
+            allpassRun (t.earlyAllpass, s.pingA, constant (t.earlyAllpass.coefficient), Operand { s.delay, true }, s.y, s.delay, s.stored,
+                        s.taken, n);
+            simd::copyRun (smearStagesRun (t.smearDiffuserLeft, s.y, s, n), s.eL, n);
         }
     }
 
-    // 5. Main loop reads (before the chunk's writes) and the late line's feedback read.
+    // C. Every read of the main and late lines, ahead of the chunk's writes.
     {
         const auto first = t.loopBuffer.writeIndex;
         readLine (t.loopBuffer, first, column (c.outputTaps[0]), s.a1, n);
@@ -399,7 +460,13 @@ void ReverbRackKernel::renderStaged (Tank& t, const Controls& c, const Fixed& fi
         readLine (t.loopBuffer, first, column (c.crossTaps[1]), s.c2, n);
         readLine (t.loopBuffer, first, column (c.crossTaps[2]), s.c3, n);
         readLine (t.loopBuffer, first, column (c.crossTaps[3]), s.c4, n);
-        readLine (t.lateBuffer, t.lateBuffer.writeIndex, column (c.lateDelay), s.l0, n);
+
+        // The late line's output taps lie more than a chunk behind its feedback write, so reading them
+        // ahead of the writes gives what each sample reads after its own.
+        const auto lateFirst = t.lateBuffer.writeIndex;
+        readLine (t.lateBuffer, lateFirst, column (c.lateDelay), s.l0, n);
+        readLine (t.lateBuffer, wrapForward (lateFirst, 1, t.lateBuffer.size), column (c.lateTap1), s.q1, n);
+        readLine (t.lateBuffer, wrapForward (lateFirst, 1, t.lateBuffer.size), column (c.lateTap2), s.q2, n);
 
         const auto weight2 = splat (t.crossTap2Weight * t.polarity[1]);
         const auto weight4 = splat (t.polarity[2]);
@@ -418,27 +485,40 @@ void ReverbRackKernel::renderStaged (Tank& t, const Controls& c, const Fixed& fi
         }
     }
 
-    // 6. Smear lowpasses and the loop's damping and band split, sample by sample.
-    for (int i = 0; i < n; ++i)
+    // D. Smear lowpasses, the loop's damping and band split, the late loop's lowpass.
     {
-        const auto k = settled ? 0 : i;
+        SmearLowpass smearL (t.smearDiffuserLeft), smearR (t.smearDiffuserRight);
+        OnePole loopLowpass (t.loopLowpassState), loopSplit (t.loopSplitState), lateLowpass (t.lateLowpassState);
+        const auto lateDamping = t.lateDampingCoef;
 
-        if constexpr (stereo)
+        for (int i = 0; i < n; ++i)
         {
-            s.erL[i] = 0.8f * smearLowpass (t.smearDiffuserLeft, s.eL[i]);
-            s.erR[i] = 0.8f * smearLowpass (t.smearDiffuserRight, s.eR[i]);
-        }
-        else
-        {
-            s.erL[i] = smearLowpass (t.smearDiffuserLeft, s.eL[i]);
+            const auto k = settled ? 0 : i;
+
+            if constexpr (stereo)
+            {
+                s.erL[i] = 0.8f * smearL (s.eL[i]);
+                s.erR[i] = 0.8f * smearR (s.eR[i]);
+            }
+            else
+            {
+                s.erL[i] = smearL (s.eL[i]);
+            }
+
+            const auto lp = loopLowpass (s.f[i], c.damping[k]);
+            s.lp[i] = lp;
+            s.low[i] = loopSplit (lp, c.split[k]);
+            s.ll[i] = lateLowpass (s.l0[i], lateDamping);
         }
 
-        const auto lp = onePoleLowpass (t.loopLowpassState, s.f[i], c.damping[k]);
-        s.lp[i] = lp;
-        s.low[i] = onePoleLowpass (t.loopSplitState, lp, c.split[k]);
+        t.smearDiffuserLeft.lowpassState = smearL.state;
+        t.smearDiffuserRight.lowpassState = stereo ? smearR.state : t.smearDiffuserRight.lowpassState;
+        t.loopLowpassState = loopLowpass.state;
+        t.loopSplitState = loopSplit.state;
+        t.lateLowpassState = lateLowpass.state;
     }
 
-    // 7. Loop gains, the diffused input and the loop allpasses.
+    // E. Loop gains, the diffused input and the loop allpasses; the output network up to the side.
     for (int k = 0; k < n; k += 4)
     {
         const auto lp = load (s.lp + k);
@@ -458,39 +538,6 @@ void ReverbRackKernel::renderStaged (Tank& t, const Controls& c, const Fixed& fi
     for (int k = 0; k < n; k += 4)
         store (s.r + k, simd::softKnee (load (s.r + k)));
 
-    // 8. The loop's DC blocker and write, and the late loop's lowpass, sample by sample.
-    for (int i = 0; i < n; ++i)
-    {
-        const auto loopSample = dcBlock (t.loopDc, s.r[i]);
-        s.loopSample[i] = loopSample;
-        write (t.loopBuffer, loopSample);
-        s.ll[i] = onePoleLowpass (t.lateLowpassState, s.l0[i], t.lateDampingCoef);
-    }
-
-    // 9. Late loop allpasses, then its DC blocker and write.
-    for (int k = 0; k < n; k += 4)
-    {
-        const auto send = mul (column (c.lateSend).at (k), load (s.loopSample + k));
-        store (s.late + k, simd::softKnee (add (send, mul (column (c.lateFeedback).at (k), load (s.ll + k)))));
-    }
-
-    modulatedDelays (t.lateAllpass[0].delay, t.lateModSamples, s.delay, n, [&s] (int k) { return mul (splat (0.17f), load (s.s1 + k)); });
-    allpassRun (t.lateAllpass[0], s.late, constant (fixed.lateGain1), Operand { s.delay, true }, s.pingA, s.delay, s.stored, s.taken, n);
-    modulatedDelays (t.lateAllpass[1].delay, 0.75f * t.lateModSamples, s.delay, n, [&s] (int k) { return mul (splat (0.11f), load (s.s2 + k)); });
-    allpassRun (t.lateAllpass[1], s.pingA, constant (fixed.lateGain2), Operand { s.delay, true }, s.late, s.delay, s.stored, s.taken, n);
-
-    const auto lateStart = t.lateBuffer.writeIndex;
-
-    for (int k = 0; k < n; k += 4)
-        store (s.late + k, simd::softKnee (load (s.late + k)));
-
-    for (int i = 0; i < n; ++i)
-        write (t.lateBuffer, dcBlock (t.lateDc, s.late[i]));
-
-    readLine (t.lateBuffer, wrapForward (lateStart, 1, t.lateBuffer.size), column (c.lateTap1), s.q1, n);
-    readLine (t.lateBuffer, wrapForward (lateStart, 1, t.lateBuffer.size), column (c.lateTap2), s.q2, n);
-
-    // 9.-16. Cross-tap pairs, tap diffusers and the output network.
     const auto crossGain1 = splat (t.crossTapGains[0]);
     const auto crossGain2 = splat (t.crossTapGains[1]);
     const auto pairs = [&] (int k, Vec& h1, Vec& h2, Vec& h3, Vec& h4)
@@ -509,12 +556,17 @@ void ReverbRackKernel::renderStaged (Tank& t, const Controls& c, const Fixed& fi
         return mul (column (c.lateLevel).at (k), add (mul (splat (0.62f), load (s.q1 + k)), mul (splat (0.38f), load (s.q2 + k))));
     };
 
+    tapDiffuserRun (t.tapDiffuserLeft, s.d, s.edL, s, n);
+
     if constexpr (stereo)
     {
-        tapDiffuserRun (t.tapDiffuserLeft, s.d, s.edL, s, n);
         tapDiffuserRun (t.tapDiffuserRight, s.d, s.edR, s, n);
         const auto diffuserMid = splat (0.5f * t.earlyDiffuserMix);
         const auto diffuserSide = splat (0.4f * t.earlyDiffuserMix);
+        const auto gamma = splat (halfRoot2 * w.gamma), beta = splat (halfRoot2 * w.beta), delta = splat (w.delta);
+        const auto epsilon = splat (w.epsilon), kappa = splat (halfRoot2 * w.kappa), iota = splat (halfRoot2 * w.iota);
+        const auto rho = splat (w.rho), lambda = splat (w.lambda), sigma = splat (w.sigma), tau = splat (w.tau);
+        const auto polarity0 = splat (t.polarity[0]), polarity3 = splat (t.polarity[3]);
 
         for (int k = 0; k < n; k += 4)
         {
@@ -525,26 +577,25 @@ void ReverbRackKernel::renderStaged (Tank& t, const Controls& c, const Fixed& fi
             const auto distance = mul (splat (0.28f), column (c.earlyDistance).at (k));
             const auto earlyMix = column (c.earlyMix).at (k);
 
-            auto mid = add (lateMix (k), mul (splat (halfRoot2 * w.gamma), add (a1, a2)));
-            mid = add (add (add (mid, mul (splat (halfRoot2 * w.beta), add (a3, a4))), mul (splat (w.delta), h1)), mul (splat (w.epsilon), h3));
-            mid = add (add (mid, mul (diffuserMid, add (edL, edR))),
-                       mul (mul (mul (splat (0.5f), sub (splat (0.72f), distance)), earlyMix), add (erL, erR)));
+            auto mid = add (lateMix (k), mul (gamma, add (a1, a2)));
+            mid = add (add (add (mid, mul (beta, add (a3, a4))), mul (delta, h1)), mul (epsilon, h3));
+            mid = add (add (mid, mul (diffuserMid, add (edL, edR))), mul (mul (mul (splat (0.5f), sub (splat (0.72f), distance)), earlyMix), add (erL, erR)));
             store (s.mid + k, mid);
 
-            const auto ambienceWeight = mul (splat (t.polarity[0]), add (splat (w.sigma), mul (splat (w.tau), column (c.ambience).at (k))));
-            auto side = add (mul (splat (halfRoot2 * w.kappa), sub (a1, a2)), mul (splat (halfRoot2 * w.iota), sub (a3, a4)));
-            side = add (side, mul (column (c.crossMix).at (k), add (mul (splat (w.rho), h4), mul (splat (w.lambda), h2))));
+            const auto ambienceWeight = mul (polarity0, add (sigma, mul (tau, column (c.ambience).at (k))));
+            auto side = add (mul (kappa, sub (a1, a2)), mul (iota, sub (a3, a4)));
+            side = add (side, mul (column (c.crossMix).at (k), add (mul (rho, h4), mul (lambda, h2))));
             side = add (add (side, mul (ambienceWeight, h4)), mul (diffuserSide, sub (edL, edR)));
             side = add (side, mul (mul (mul (splat (0.5f), sub (splat (0.9f), distance)), earlyMix), sub (erL, erR)));
-            const auto lateSide = sub (load (s.q1 + k), mul (splat (t.polarity[3]), load (s.q2 + k)));
+            const auto lateSide = sub (load (s.q1 + k), mul (polarity3, load (s.q2 + k)));
             store (s.side + k, add (side, mul (mul (splat (0.15f), column (c.lateLevel).at (k)), lateSide)));
         }
 
-        // 12. Side network.
         allpassRun (t.sideAllpass[0], s.side, constant (fixed.sideGain1), constant (t.sideAllpass[0].delay), s.v1, s.delay, s.stored, s.taken, n);
         modulatedDelays (t.sideAllpass[2].delay, t.sideAllpassModSamples, s.delay, n, [&] (int k)
                          { return mul (mul (splat (0.22f), column (c.modScale).at (k)), load (s.s3 + k)); });
-        allpassRun (t.sideAllpass[2], s.v1, constant (t.sideAllpass[2].coefficient), Operand { s.delay, true }, s.v2, s.delay, s.stored, s.taken, n);
+        allpassRun (t.sideAllpass[2], s.v1, constant (t.sideAllpass[2].coefficient), Operand { s.delay, true }, s.v2, s.delay, s.stored,
+                    s.taken, n);
 
         for (int k = 0; k < n; k += 4)
             store (s.pingA + k, add (mul (splat (0.26f), load (s.v2 + k)), mul (splat (0.74f), load (s.v1 + k))));
@@ -557,11 +608,62 @@ void ReverbRackKernel::renderStaged (Tank& t, const Controls& c, const Fixed& fi
             const auto moved = sub (add (mul (splat (0.32f), load (s.v3 + k)), mul (splat (0.68f), v1)), v1);
             store (s.s0 + k, add (v1, mul (column (c.ambience).at (k), moved)));
         }
+    }
+    else
+    {
+        const auto mono1 = splat (w.mono1), mono2 = splat (w.mono2), mono3 = splat (w.mono3), mono4 = splat (w.mono4);
+
+        for (int k = 0; k < n; k += 4)
+        {
+            Vec h1, h2, h3, h4;
+            pairs (k, h1, h2, h3, h4);
+            auto wet = add (mul (mono2, load (s.a3 + k)), mul (mono1, load (s.a1 + k)));
+            wet = add (add (wet, mul (mono3, h1)), mul (mono4, h3));
+            wet = add (wet, mul (mul (splat (0.8f), column (c.earlyMix).at (k)), load (s.erL + k)));
+            wet = add (add (wet, lateMix (k)), mul (splat (t.earlyDiffuserMix), load (s.edL + k)));
+            store (s.channelL + k, wet);
+        }
+    }
+
+    // F. The loop's DC blocker and write; the side lowpass.
+    {
+        DcBlocker loopDc (t.loopDc);
+        OnePole sideLowpass (t.sideLowpassState);
+        const auto sideCoefficient = t.sideLowpassCoef;
 
         for (int i = 0; i < n; ++i)
-            s.sl[i] = onePoleLowpass (t.sideLowpassState, s.s0[i], t.sideLowpassCoef);
+        {
+            const auto loopSample = loopDc (s.r[i]);
+            s.loopSample[i] = loopSample;
+            write (t.loopBuffer, loopSample);
 
-        // 13.-14. Spread and width.
+            if constexpr (stereo)
+                s.sl[i] = sideLowpass (s.s0[i], sideCoefficient);
+        }
+
+        loopDc.keep (t.loopDc);
+
+        if constexpr (stereo)
+            t.sideLowpassState = sideLowpass.state;
+    }
+
+    // G. Late loop allpasses; spread and width.
+    for (int k = 0; k < n; k += 4)
+    {
+        const auto send = mul (column (c.lateSend).at (k), load (s.loopSample + k));
+        store (s.late + k, simd::softKnee (add (send, mul (column (c.lateFeedback).at (k), load (s.ll + k)))));
+    }
+
+    modulatedDelays (t.lateAllpass[0].delay, t.lateModSamples, s.delay, n, [&s] (int k) { return mul (splat (0.17f), load (s.s1 + k)); });
+    allpassRun (t.lateAllpass[0], s.late, constant (fixed.lateGain1), Operand { s.delay, true }, s.pingA, s.delay, s.stored, s.taken, n);
+    modulatedDelays (t.lateAllpass[1].delay, 0.75f * t.lateModSamples, s.delay, n, [&s] (int k) { return mul (splat (0.11f), load (s.s2 + k)); });
+    allpassRun (t.lateAllpass[1], s.pingA, constant (fixed.lateGain2), Operand { s.delay, true }, s.late, s.delay, s.stored, s.taken, n);
+
+    for (int k = 0; k < n; k += 4)
+        store (s.late + k, simd::softKnee (load (s.late + k)));
+
+    if constexpr (stereo)
+    {
         for (int k = 0; k < n; k += 4)
         {
             Vec h1, h2, h3, h4;
@@ -579,77 +681,61 @@ void ReverbRackKernel::renderStaged (Tank& t, const Controls& c, const Fixed& fi
             store (s.channelL + k, add (mul (direct, l), mul (crossed, rr)));
             store (s.channelR + k, add (mul (crossed, l), mul (direct, rr)));
         }
+    }
 
-        // 15. Tone, presence and saturation, sample by sample.
+    // H. The late loop's DC blocker and write; tone and presence.
+    {
+        DcBlocker lateDc (t.lateDc);
+        OnePole toneL (t.outputLowpassState[0]), toneR (t.outputLowpassState[1]);
+        OnePole presenceL (t.presenceState[0]), presenceR (t.presenceState[1]);
+        const auto toneCoefficient = t.outputLowpassCoef;
+        const auto presenceCoefficient = t.presenceCoef;
+
         for (int i = 0; i < n; ++i)
         {
             const auto k = settled ? 0 : i;
-            const float channel[2] { s.channelL[i], s.channelR[i] };
-            float* wet[2] { s.wetL, s.wetR };
+            write (t.lateBuffer, lateDc (s.late[i]));
 
-            for (int ch = 0; ch < 2; ++ch)
+            const auto toneMix = c.toneMix[k];
+            const auto presence = 0.18f * c.presence[k];
+            const auto channelL = s.channelL[i];
+            const auto tonedL = (1.0f - toneMix) * channelL + toneMix * toneL (channelL, toneCoefficient);
+            s.wetL[i] = reverbPrimitives::sanitise (tonedL + presence * (tonedL - presenceL (tonedL, presenceCoefficient)));
+
+            if constexpr (stereo)
             {
-                const auto o = onePoleLowpass (t.outputLowpassState[ch], channel[ch], t.outputLowpassCoef);
-                const auto toned = (1.0f - c.toneMix[k]) * channel[ch] + c.toneMix[k] * o;
-                const auto e = onePoleLowpass (t.presenceState[ch], toned, t.presenceCoef);
-                wet[ch][i] = reverbPrimitives::sanitise (toned + 0.18f * c.presence[k] * (toned - e));
+                const auto channelR = s.channelR[i];
+                const auto tonedR = (1.0f - toneMix) * channelR + toneMix * toneR (channelR, toneCoefficient);
+                s.wetR[i] = reverbPrimitives::sanitise (tonedR + presence * (tonedR - presenceR (tonedR, presenceCoefficient)));
             }
         }
 
-        for (int k = 0; k < n; k += 4)
-        {
-            store (s.wetL + k, simd::tanh (load (s.wetL + k)));
-            store (s.wetR + k, simd::tanh (load (s.wetR + k)));
-        }
+        lateDc.keep (t.lateDc);
+        t.outputLowpassState[0] = toneL.state;
+        t.presenceState[0] = presenceL.state;
 
-        // 16. Output mix.
-        for (int k = 0; k < n; k += 4)
+        if constexpr (stereo)
         {
-            const auto dry = column (c.dryLevel).at (k);
-            const auto wetGain = mul (column (c.outputGain).at (k), column (c.wetLevel).at (k));
-            store (s.wetL + k, add (mul (dry, load (s.inL + k)), mul (wetGain, load (s.wetL + k))));
-            store (s.wetR + k, add (mul (dry, load (s.inR + k)), mul (wetGain, load (s.wetR + k))));
+            t.outputLowpassState[1] = toneR.state;
+            t.presenceState[1] = presenceR.state;
         }
-
-        std::copy (s.wetL, s.wetL + n, left);
-        std::copy (s.wetR, s.wetR + n, right);
     }
-    else
+
+    // I. Saturation and the output mix.
+    for (int k = 0; k < n; k += 4)
     {
-        tapDiffuserRun (t.tapDiffuserLeft, s.d, s.edL, s, n);
+        const auto dry = column (c.dryLevel).at (k);
+        const auto wetGain = mul (column (c.outputGain).at (k), column (c.wetLevel).at (k));
+        store (s.wetL + k, add (mul (dry, load (s.inL + k)), mul (wetGain, simd::tanh (load (s.wetL + k)))));
 
-        for (int k = 0; k < n; k += 4)
-        {
-            Vec h1, h2, h3, h4;
-            pairs (k, h1, h2, h3, h4);
-            auto wet = add (mul (splat (w.mono2), load (s.a3 + k)), mul (splat (w.mono1), load (s.a1 + k)));
-            wet = add (add (wet, mul (splat (w.mono3), h1)), mul (splat (w.mono4), h3));
-            wet = add (wet, mul (mul (splat (0.8f), column (c.earlyMix).at (k)), load (s.erL + k)));
-            wet = add (add (wet, lateMix (k)), mul (splat (t.earlyDiffuserMix), load (s.edL + k)));
-            store (s.channelL + k, wet);
-        }
-
-        for (int i = 0; i < n; ++i)
-        {
-            const auto k = settled ? 0 : i;
-            const auto wet = s.channelL[i];
-            const auto o = onePoleLowpass (t.outputLowpassState[0], wet, t.outputLowpassCoef);
-            const auto toned = (1.0f - c.toneMix[k]) * wet + c.toneMix[k] * o;
-            const auto e = onePoleLowpass (t.presenceState[0], toned, t.presenceCoef);
-            s.wetL[i] = reverbPrimitives::sanitise (toned + 0.18f * c.presence[k] * (toned - e));
-        }
-
-        for (int k = 0; k < n; k += 4)
-            store (s.wetL + k, simd::tanh (load (s.wetL + k)));
-
-        for (int k = 0; k < n; k += 4)
-        {
-            const auto wetGain = mul (column (c.outputGain).at (k), column (c.wetLevel).at (k));
-            store (s.wetL + k, add (mul (column (c.dryLevel).at (k), load (s.inL + k)), mul (wetGain, load (s.wetL + k))));
-        }
-
-        std::copy (s.wetL, s.wetL + n, left);
+        if constexpr (stereo)
+            store (s.wetR + k, add (mul (dry, load (s.inR + k)), mul (wetGain, simd::tanh (load (s.wetR + k)))));
     }
+
+    simd::copyRun (s.wetL, left, n);
+
+    if constexpr (stereo)
+        simd::copyRun (s.wetR, right, n);
 }
 
 #else

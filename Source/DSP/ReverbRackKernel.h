@@ -74,8 +74,20 @@ struct ReverbRackKernel
         float earlyLimit, loopLimit, lateLimit, preDelayLimit;
     };
 
-    /** The per-sample modulators: a slow seeded random drift and two sine oscillators. */
-    static void advanceModulators (Tank& t, uint32_t seedIndex, float modRate) noexcept;
+    /** The tank's modulators, held in registers over a chunk: a slow seeded random drift and two
+        sine oscillators. */
+    struct Modulators
+    {
+        float drift, driftTarget, phase1, phase2, inverseSampleRate;
+        int32_t counter, interval;
+        uint32_t seedIndex;
+
+        /** One sample on. */
+        void advance (float modRate) noexcept;
+    };
+
+    static Modulators modulatorsOf (const Tank& tank, uint32_t seedIndex) noexcept;
+    static void keepModulators (Tank& tank, const Modulators& m) noexcept;
 
     /** One kernel call; mayStage false keeps to the sample-by-sample order (tests compare the two). */
     template <bool stereo>
@@ -191,24 +203,38 @@ inline float positiveFraction (float phase) noexcept
 
 } // namespace reverbKernel
 
-inline void ReverbRackKernel::advanceModulators (Tank& t, uint32_t seedIndex, float modRate) noexcept
+inline void ReverbRackKernel::Modulators::advance (float modRate) noexcept
 {
     using namespace reverbKernel;
 
-    if (++t.driftCounter >= t.driftInterval)
+    if (++counter >= interval)
     {
-        t.driftCounter = 0;
-        const auto phaseStep = (uint32_t) std::nearbyint (positiveFraction (t.lfoPhase1) * phaseSteps);
-        t.driftTarget = 2.0f * Tank::hashToUnit ((seedIndex << 16) ^ phaseStep ^ driftHashSalt) - 1.0f;
+        counter = 0;
+        const auto phaseStep = (uint32_t) std::nearbyint (positiveFraction (phase1) * phaseSteps);
+        driftTarget = 2.0f * Tank::hashToUnit ((seedIndex << 16) ^ phaseStep ^ driftHashSalt) - 1.0f;
     }
 
-    t.drift += (t.driftTarget - t.drift) * driftSmoothing;
-    t.lfoPhase1 += (0.07f + 0.78f * modRate) * t.inverseSampleRate;
-    t.lfoPhase2 += (0.11f + 1.1f * modRate) * t.inverseSampleRate;
+    drift += (driftTarget - drift) * driftSmoothing;
+    phase1 += (0.07f + 0.78f * modRate) * inverseSampleRate;
+    phase2 += (0.11f + 1.1f * modRate) * inverseSampleRate;
 
-    if (t.lfoPhase1 >= 1.0f)
-        t.lfoPhase1 -= 1.0f;
+    if (phase1 >= 1.0f)
+        phase1 -= 1.0f;
 
-    if (t.lfoPhase2 >= 1.0f)
-        t.lfoPhase2 -= 1.0f;
+    if (phase2 >= 1.0f)
+        phase2 -= 1.0f;
+}
+
+inline ReverbRackKernel::Modulators ReverbRackKernel::modulatorsOf (const Tank& t, uint32_t seedIndex) noexcept
+{
+    return { t.drift, t.driftTarget, t.lfoPhase1, t.lfoPhase2, t.inverseSampleRate, t.driftCounter, t.driftInterval, seedIndex };
+}
+
+inline void ReverbRackKernel::keepModulators (Tank& t, const Modulators& m) noexcept
+{
+    t.drift = m.drift;
+    t.driftTarget = m.driftTarget;
+    t.lfoPhase1 = m.phase1;
+    t.lfoPhase2 = m.phase2;
+    t.driftCounter = m.counter;
 }

@@ -184,16 +184,17 @@ void ReverbRackKernel::renderSamples (Tank& t, const Controls& c, const Fixed& f
 {
     const auto& w = *fixed.weights;
     const auto& g = t.earlyTapGains;
+    auto modulators = modulatorsOf (t, fixed.seedIndex);
 
     for (int i = 0; i < numSamples; ++i)
     {
         const auto k = settled ? 0 : i;
 
-        advanceModulators (t, fixed.seedIndex, c.modRate[k]);
-        const auto drift = t.drift;
-        const auto s1 = sine (twoPi * t.lfoPhase1);
-        const auto s2 = sine (0.65f * drift + twoPi * t.lfoPhase2);
-        const auto s3 = sine (twoPi * t.lfoPhase1 + 0.37f * s2 + 0.31f);
+        modulators.advance (c.modRate[k]);
+        const auto drift = modulators.drift;
+        const auto s1 = sine (twoPi * modulators.phase1);
+        const auto s2 = sine (0.65f * drift + twoPi * modulators.phase2);
+        const auto s3 = sine (twoPi * modulators.phase1 + 0.37f * s2 + 0.31f);
 
         // 1. Input: summed, DC-blocked, scaled, written to the predelay and early lines.
         const auto inL = left[i];
@@ -349,6 +350,8 @@ void ReverbRackKernel::renderSamples (Tank& t, const Controls& c, const Fixed& f
             left[i] = c.dryLevel[k] * inL + c.outputGain[k] * c.wetLevel[k] * saturate (sanitise (toned + 0.18f * c.presence[k] * (toned - e)));
         }
     }
+
+    keepModulators (t, modulators);
 }
 
 template void ReverbRackKernel::render<true> (Tank&, float*, float*, int, bool) noexcept;

@@ -6,6 +6,7 @@
 
 #if REVERB_PRIMITIVES_USE_SSE
 
+ #include <algorithm>
  #include <cstdint>
  #include <cstring>
 
@@ -272,20 +273,33 @@ inline float smallestOf (const float* values, int count) noexcept
     return ordered ? smallest : 0.0f;
 }
 
+/** count floats from src to dst, four at a time: the rings' runs are short, and a library call
+    per run costs more than the copy. */
+forcedinline void copyRun (const float* src, float* dst, int count) noexcept
+{
+    int k = 0;
+
+    for (; k + 4 <= count; k += 4)
+        store (dst + k, load (src + k));
+
+    for (; k < count; ++k)
+        dst[k] = src[k];
+}
+
 /** Copies count samples of a circular buffer, starting at index start, out to dst. */
-inline void copyFromRing (const float* ring, int size, int start, float* dst, int count) noexcept
+forcedinline void copyFromRing (const float* ring, int size, int start, float* dst, int count) noexcept
 {
     const auto first = std::min (count, size - start);
-    std::memcpy (dst, ring + start, sizeof (float) * (size_t) first);
-    std::memcpy (dst + first, ring, sizeof (float) * (size_t) (count - first));
+    copyRun (ring + start, dst, first);
+    copyRun (ring, dst + first, count - first);
 }
 
 /** Copies count samples into a circular buffer from index start on. */
-inline void copyToRing (float* ring, int size, int start, const float* src, int count) noexcept
+forcedinline void copyToRing (float* ring, int size, int start, const float* src, int count) noexcept
 {
     const auto first = std::min (count, size - start);
-    std::memcpy (ring + start, src, sizeof (float) * (size_t) first);
-    std::memcpy (ring, src + first, sizeof (float) * (size_t) (count - first));
+    copyRun (src, ring + start, first);
+    copyRun (src + first, ring, count - first);
 }
 } // namespace reverbSimd
 
