@@ -2,71 +2,74 @@
 
 #include <gtest/gtest.h>
 
-#include <juce_core/juce_core.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 #include <vector>
 
 namespace
 {
-struct VoiceCase
+struct FilterCase
 {
     double sampleRate;
-    float semitones;
-    float windowMs;
-    int blockSize;
-    float mix;
+    float cutoffHz;
+    float resonance;
+    bool highPass;
 };
 
-class ReverbRackShimmerVoiceBlocks : public ::testing::TestWithParam<VoiceCase>
+class ReverbRackShimmerVoiceFilter : public ::testing::TestWithParam<FilterCase>
 {
 };
 
-// The block process pushes a chunk before reading its heads; it must give the samples of one call
-// per sample, for shifts up and down, short and long windows, blocks longer than its chunk, a
-// silent voice and a non-finite input.
-TEST_P (ReverbRackShimmerVoiceBlocks, MatchSampleBySampleCalls)
+// JUCE's state-variable filter is the oracle: the voice's own filter must give its bits for both
+// responses, across cutoffs and rates, through a change of cutoff and a reset.
+TEST_P (ReverbRackShimmerVoiceFilter, GivesTheBitsOfJuceStateVariableFilter)
 {
     const auto& param = GetParam();
-    ReverbRackShimmerVoice blocks, samples;
+    ReverbRackShimmerVoice::Filter filter;
+    juce::dsp::StateVariableTPTFilter<float> reference;
+    filter.setHighPass (param.highPass);
+    reference.setType (param.highPass ? juce::dsp::StateVariableTPTFilterType::highpass : juce::dsp::StateVariableTPTFilterType::lowpass);
+    filter.setResonance (param.resonance);
+    reference.setResonance (param.resonance);
+    filter.prepare (param.sampleRate);
+    reference.prepare ({ param.sampleRate, 512, 1 });
+    filter.setCutoffFrequency (param.cutoffHz);
+    reference.setCutoffFrequency (param.cutoffHz);
 
-    for (auto* voice : { &blocks, &samples })
+    juce::Random random (43);
+    std::vector<float> output, expected;
+
+    for (int i = 0; i < 6000; ++i)
     {
-        voice->prepare (param.sampleRate);
-        voice->setSemitones (param.semitones);
-        voice->setWindowMs (param.windowMs);
-        voice->setBand (180.0f, 5200.0f);
-        voice->setMix (param.mix);
+        if (i == 2000)
+        {
+            filter.setCutoffFrequency (0.5f * param.cutoffHz);
+            reference.setCutoffFrequency (0.5f * param.cutoffHz);
+        }
+
+        if (i == 4000)
+        {
+            filter.reset();
+            reference.reset();
+        }
+
+        const auto x = random.nextFloat() - 0.5f;
+        output.push_back (filter.processSample (x));
+        expected.push_back (reference.processSample (0, x));
     }
 
-    const auto length = (int) (param.sampleRate * 0.4);
-    std::vector<float> input ((size_t) length), expected ((size_t) length), output ((size_t) length);
-    juce::Random random (31);
-
-    for (auto& x : input)
-        x = random.nextFloat() - 0.5f;
-
-    input[(size_t) length / 2] = std::numeric_limits<float>::quiet_NaN();
-
-    for (int i = 0; i < length; ++i)
-        expected[(size_t) i] = samples.process (input[(size_t) i]);
-
-    for (int start = 0; start < length; start += param.blockSize)
-        blocks.process (input.data() + start, output.data() + start, std::min (param.blockSize, length - start));
-
-    // Bit patterns, so that a filter driven past Nyquist must blow up alike in both.
-    EXPECT_EQ (std::memcmp (output.data(), expected.data(), sizeof (float) * (size_t) length), 0);
+    EXPECT_EQ (output, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P (Cases, ReverbRackShimmerVoiceBlocks,
-                          ::testing::Values (VoiceCase { 48000.0, 12.0f, 26.0f, 128, 1.0f }, VoiceCase { 44100.0, 12.0f, 27.04f, 13, 1.0f },
-                                             VoiceCase { 48000.0, -12.0f, 16.0f, 200, 1.0f }, VoiceCase { 96000.0, 7.0f, 90.0f, 512, 0.5f },
-                                             VoiceCase { 8000.0, 12.0f, 90.0f, 700, 1.0f }, VoiceCase { 48000.0, 12.0f, 26.0f, 64, 0.0f }));
+INSTANTIATE_TEST_SUITE_P (Cases, ReverbRackShimmerVoiceFilter,
+                          ::testing::Values (FilterCase { 48000.0, 220.0f, 0.7071f, true }, FilterCase { 48000.0, 4800.0f, 0.7071f, false },
+                                             FilterCase { 44100.0, 2975.0f, 0.7071f, false }, FilterCase { 96000.0, 90.0f, 2.0f, true },
+                                             FilterCase { 22050.0, 9000.0f, 0.3f, false }));
 
 // Two voices run side by side must each give what they give alone, also when they shift apart
-// (one up, one down), run with different windows, or one of them is silent.
+// (one up, one down), run with different windows, one of them is silent, or an input is not finite.
 TEST (ReverbRackShimmerVoicePair, MatchesEachVoiceAlone)
 {
     struct Voicing
@@ -100,6 +103,8 @@ TEST (ReverbRackShimmerVoicePair, MatchesEachVoiceAlone)
 
             for (auto& x : input[v])
                 x = random.nextFloat() - 0.5f;
+
+            input[v][(size_t) length / 2 + (size_t) v] = std::numeric_limits<float>::quiet_NaN();
 
             expected[v] = output[v] = input[v];
             alone[v].process (expected[v].data(), expected[v].data(), length);

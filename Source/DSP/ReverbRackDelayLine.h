@@ -110,32 +110,8 @@ public:
         r = r == 0 ? totalSize - 1 : r - 1;
     }
 
-    /** read (channel, tap) as it will give after `rounds` more advances, when nothing pushed by
-        then has overwritten what it reads. */
-    float readAhead (int channel, const Tap& tap, int rounds) const noexcept
-    {
-        const auto* line = samples.data() + channel * totalSize;
-        auto i1 = readPos[(size_t) channel] - rounds + tap.whole;
-        i1 = i1 < 0 ? i1 + totalSize : (i1 >= totalSize ? i1 - totalSize : i1);
-        const auto i2 = i1 + 1 >= totalSize ? 0 : i1 + 1;
-
-        if constexpr (lagrange)
-        {
-            const auto i3 = i2 + 1 >= totalSize ? 0 : i2 + 1;
-            const auto i4 = i3 + 1 >= totalSize ? 0 : i3 + 1;
-            return line[i1] * tap.c1 + tap.fraction * (line[i2] * tap.c2 + line[i3] * tap.c3 + line[i4] * tap.c4);
-        }
-        else
-        {
-            return line[i1] + tap.fraction * (line[i2] - line[i1]);
-        }
-    }
-
     const float* getChannelData (int channel) const noexcept { return samples.data() + channel * totalSize; }
     int getReadPosition (int channel) const noexcept { return readPos[(size_t) channel]; }
-
-    /** The read and write positions coincide, as they do when every round pushes and advances once. */
-    bool movesInStep (int channel) const noexcept { return readPos[(size_t) channel] == writePos[(size_t) channel]; }
 
     void advance (int channel, int count) noexcept
     {

@@ -11,13 +11,38 @@ namespace
 constexpr float butterworthResonance = 0.7071f;
 constexpr float lineSeconds = 0.12f; // longest window plus head room
 constexpr int lineGuard = 64;
-constexpr juce::uint32 filterBlockSize = 2048;
 constexpr float defaultBandLowHz = 220.0f;
 constexpr float defaultBandHighHz = 4800.0f;
 constexpr float silentMix = 1.0e-5f;
 constexpr float shortestWindowSamples = 16.0f;
 constexpr float smallestWeightSum = 0.0001f;
 } // namespace
+
+void ReverbRackShimmerVoice::Filter::setCutoffFrequency (float hz) noexcept
+{
+    cutoff = hz;
+    update();
+}
+
+void ReverbRackShimmerVoice::Filter::setResonance (float newResonance) noexcept
+{
+    resonance = newResonance;
+    update();
+}
+
+void ReverbRackShimmerVoice::Filter::prepare (double newSampleRate) noexcept
+{
+    sampleRate = newSampleRate;
+    reset();
+    update();
+}
+
+void ReverbRackShimmerVoice::Filter::update() noexcept
+{
+    g = (float) std::tan (juce::MathConstants<double>::pi * cutoff / sampleRate);
+    R2 = (float) (1.0 / resonance);
+    h = (float) (1.0 / (1.0 + R2 * g + g * g));
+}
 
 void ReverbRackShimmerVoice::setWindowMs (float ms) noexcept
 {
@@ -47,17 +72,16 @@ void ReverbRackShimmerVoice::setMix (float newMix) noexcept
 void ReverbRackShimmerVoice::prepare (double newSampleRate)
 {
     sampleRate = std::max (newSampleRate, 1.0);
-    const juce::dsp::ProcessSpec spec { sampleRate, filterBlockSize, 1 };
 
     line.setMaximumDelayInSamples ((int) std::ceil (sampleRate * lineSeconds) + lineGuard);
     line.prepare (1);
 
-    highPass.setType (juce::dsp::StateVariableTPTFilterType::highpass);
+    highPass.setHighPass (true);
     highPass.setResonance (butterworthResonance);
-    highPass.prepare (spec);
-    lowPass.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
+    highPass.prepare (sampleRate);
+    lowPass.setHighPass (false);
     lowPass.setResonance (butterworthResonance);
-    lowPass.prepare (spec);
+    lowPass.prepare (sampleRate);
 
     setSemitones (12.0f);
     setWindowMs (windowMs);
@@ -90,16 +114,6 @@ float wrapPhase (float phase) noexcept
     const auto wrapped = phase - std::floor (phase);
     return wrapped >= 1.0f ? 0.0f : wrapped; // a tiny negative phase must not round up to 1
 }
-
-/** (wA a + wB b) / (wA + wB) with sin^2 windows: each head is silent where it jumps back across the window. */
-float crossfadeHeads (float phaseA, float phaseB, float a, float b, float mix) noexcept
-{
-    const auto sinA = reverbPrimitives::sine (juce::MathConstants<float>::pi * phaseA);
-    const auto sinB = reverbPrimitives::sine (juce::MathConstants<float>::pi * phaseB);
-    const auto weightA = sinA * sinA;
-    const auto weightB = sinB * sinB;
-    return (weightA * a + weightB * b) / std::max (weightA + weightB, smallestWeightSum) * mix;
-}
 } // namespace
 
 float ReverbRackShimmerVoice::process (float x) noexcept
@@ -107,7 +121,7 @@ float ReverbRackShimmerVoice::process (float x) noexcept
     if (! std::isfinite (x))
         x = 0.0f;
 
-    line.push (0, highPass.processSample (0, x));
+    line.push (0, highPass.processSample (x));
 
     if (mix <= silentMix)
     {
@@ -128,109 +142,81 @@ float ReverbRackShimmerVoice::process (float x) noexcept
     const auto b = line.read (0, delayB);
     line.advance (0);
 
-    return lowPass.processSample (0, crossfadeHeads (phaseA, phaseB, a, b, mix));
+    // sin^2 windows: each head is silent where it jumps back across the window.
+    const auto sinA = reverbPrimitives::sine (juce::MathConstants<float>::pi * phaseA);
+    const auto sinB = reverbPrimitives::sine (juce::MathConstants<float>::pi * phaseB);
+    const auto weightA = sinA * sinA;
+    const auto weightB = sinB * sinB;
+    const auto y = (weightA * a + weightB * b) / std::max (weightA + weightB, smallestWeightSum) * mix;
+
+    return lowPass.processSample (y);
 }
 
 void ReverbRackShimmerVoice::process (const float* in, float* out, int n) noexcept
 {
-    for (int start = 0; start < n; start += chunkSize)
-        processChunk (in + start, out + start, std::min (chunkSize, n - start));
-}
-
-bool ReverbRackShimmerVoice::canRunChunk (int n) const noexcept
-{
-    // The heads read at most a window back. Pushing the whole chunk before its reads changes
-    // nothing as long as no push of the chunk overwrites what an earlier read needs.
-    return mix > silentMix && line.movesInStep (0) && windowSamples + (float) (n + 4) < (float) line.getMaximumDelayInSamples();
-}
-
-void ReverbRackShimmerVoice::processChunk (const float* in, float* out, int n) noexcept
-{
-    if (! canRunChunk (n))
-    {
-        for (int k = 0; k < n; ++k)
-            out[k] = process (in[k]);
-
-        return;
-    }
-
     for (int k = 0; k < n; ++k)
-        pushed[k] = highPass.processSample (0, std::isfinite (in[k]) ? in[k] : 0.0f);
-
-    line.pushBlock (0, pushed, n);
-    readHeads (n);
-    line.advance (0, n);
-
-    for (int k = 0; k < n; ++k)
-        out[k] = lowPass.processSample (0, heads[k]);
-}
-
-void ReverbRackShimmerVoice::readHeads (int n) noexcept
-{
-    const auto increment = headIncrement();
-    const auto span = std::max (windowSamples - 2.0f, 2.0f);
-
-    for (int k = 0; k < n; ++k)
-    {
-        phaseA = wrapPhase (phaseA + increment);
-        phaseB = wrapPhase (phaseB + increment);
-        const auto delayA = (ratio >= 1.0f ? 1.0f - phaseA : phaseA) * span + 1.0f;
-        const auto delayB = (ratio >= 1.0f ? 1.0f - phaseB : phaseB) * span + 1.0f;
-        const auto a = line.readAhead (0, line.tapFor (delayA), k);
-        const auto b = line.readAhead (0, line.tapFor (delayB), k);
-        heads[k] = crossfadeHeads (phaseA, phaseB, a, b, mix);
-    }
-}
-
-void ReverbRackShimmerVoice::processPair (ReverbRackShimmerVoice& first, ReverbRackShimmerVoice& second, const float* firstIn,
-                                          const float* secondIn, float* firstOut, float* secondOut, int n) noexcept
-{
-    for (int start = 0; start < n; start += chunkSize)
-        processPairChunk (first, second, firstIn + start, secondIn + start, firstOut + start, secondOut + start,
-                          std::min (chunkSize, n - start));
-}
-
-void ReverbRackShimmerVoice::processPairChunk (ReverbRackShimmerVoice& first, ReverbRackShimmerVoice& second, const float* firstIn,
-                                               const float* secondIn, float* firstOut, float* secondOut, int n) noexcept
-{
-    if (! first.canRunChunk (n) || ! second.canRunChunk (n))
-    {
-        first.processChunk (firstIn, firstOut, n);
-        second.processChunk (secondIn, secondOut, n);
-        return;
-    }
-
-    // Each filter is one long chain of dependent steps; running two side by side overlaps them.
-    for (int k = 0; k < n; ++k)
-    {
-        first.pushed[k] = first.highPass.processSample (0, std::isfinite (firstIn[k]) ? firstIn[k] : 0.0f);
-        second.pushed[k] = second.highPass.processSample (0, std::isfinite (secondIn[k]) ? secondIn[k] : 0.0f);
-    }
-
-    first.line.pushBlock (0, first.pushed, n);
-    second.line.pushBlock (0, second.pushed, n);
-    readHeadPairs (first, second, n);
-    first.line.advance (0, n);
-    second.line.advance (0, n);
-
-    for (int k = 0; k < n; ++k)
-    {
-        firstOut[k] = first.lowPass.processSample (0, first.heads[k]);
-        secondOut[k] = second.lowPass.processSample (0, second.heads[k]);
-    }
+        out[k] = process (in[k]);
 }
 
 #if REVERB_PRIMITIVES_USE_SSE
 
-void ReverbRackShimmerVoice::readHeadPairs (ReverbRackShimmerVoice& first, ReverbRackShimmerVoice& second, int n) noexcept
+void ReverbRackShimmerVoice::processPair (ReverbRackShimmerVoice& first, ReverbRackShimmerVoice& second, const float* firstIn,
+                                          const float* secondIn, float* firstOut, float* secondOut, int n) noexcept
 {
     namespace simd = reverbSimd;
     using simd::add;
     using simd::mul;
     using simd::splat;
     using simd::sub;
+    using simd::Vec;
 
-    // Lanes: the first voice's heads A and B, then the second voice's.
+    // A silent voice takes its own shortcut through each sample.
+    if (first.mix <= silentMix || second.mix <= silentMix)
+    {
+        first.process (firstIn, firstOut, n);
+        second.process (secondIn, secondOut, n);
+        return;
+    }
+
+    // Filters: the first voice in lane 0, the second in lane 1. Heads: the first voice's A and B,
+    // then the second voice's.
+    struct Lanes
+    {
+        Vec g, h, gR2, s1, s2;
+
+        Lanes (const Filter& a, const Filter& b) noexcept
+            : g (_mm_setr_ps (a.g, b.g, 0.0f, 0.0f)),
+              h (_mm_setr_ps (a.h, b.h, 0.0f, 0.0f)),
+              gR2 (_mm_setr_ps (a.g + a.R2, b.g + b.R2, 0.0f, 0.0f)),
+              s1 (_mm_setr_ps (a.s1, b.s1, 0.0f, 0.0f)),
+              s2 (_mm_setr_ps (a.s2, b.s2, 0.0f, 0.0f))
+        {
+        }
+
+        /** Filter::processSample in both lanes; the high pass and the low pass of the step. */
+        void step (Vec x, Vec& yHP, Vec& yLP) noexcept
+        {
+            yHP = mul (h, sub (sub (x, mul (s1, gR2)), s2));
+            const auto yBP = add (mul (yHP, g), s1);
+            s1 = add (mul (yHP, g), yBP);
+            yLP = add (mul (yBP, g), s2);
+            s2 = add (mul (yBP, g), yLP);
+        }
+
+        void keep (Filter& a, Filter& b) const noexcept
+        {
+            alignas (16) float v[2][4];
+            _mm_store_ps (v[0], s1);
+            _mm_store_ps (v[1], s2);
+            a.s1 = v[0][0];
+            b.s1 = v[0][1];
+            a.s2 = v[1][0];
+            b.s2 = v[1][1];
+        }
+    };
+
+    Lanes highPasses (first.highPass, second.highPass), lowPasses (first.lowPass, second.lowPass);
+
     const auto pair = [] (float a, float b) { return _mm_setr_ps (a, a, b, b); };
     const auto pairInts = [] (int a, int b) { return _mm_setr_epi32 (a, a, b, b); };
     const auto one = splat (1.0f);
@@ -241,29 +227,35 @@ void ReverbRackShimmerVoice::readHeadPairs (ReverbRackShimmerVoice& first, Rever
     const auto mixes = pair (first.mix, second.mix);
     const auto longest = pair ((float) first.line.getMaximumDelayInSamples(), (float) second.line.getMaximumDelayInSamples());
     const auto size = pairInts (first.line.getMaximumDelayInSamples() + 1, second.line.getMaximumDelayInSamples() + 1);
-    const auto readPosition = pairInts (first.line.getReadPosition (0), second.line.getReadPosition (0));
     const float* data[2] { first.line.getChannelData (0), second.line.getChannelData (0) };
     const auto sign = splat (-0.0f);
 
     for (int k = 0; k < n; ++k)
     {
+        // Input high pass and push.
+        const auto x = _mm_setr_ps (firstIn[k], secondIn[k], 0.0f, 0.0f);
+        Vec pushed, unused;
+        highPasses.step (_mm_and_ps (x, simd::finiteMask (x)), pushed, unused);
+        first.line.push (0, _mm_cvtss_f32 (pushed));
+        second.line.push (0, _mm_cvtss_f32 (_mm_shuffle_ps (pushed, pushed, _MM_SHUFFLE (1, 1, 1, 1))));
+
         // wrapPhase: x - floor (x), and 0 for a result that rounds up to 1.
-        const auto x = add (phase, increment);
-        auto whole = _mm_cvtepi32_ps (_mm_cvttps_epi32 (x));
-        whole = sub (whole, _mm_and_ps (_mm_cmpgt_ps (whole, x), one));
-        const auto wrapped = sub (x, _mm_or_ps (whole, _mm_and_ps (x, sign)));
+        const auto advanced = add (phase, increment);
+        auto whole = _mm_cvtepi32_ps (_mm_cvttps_epi32 (advanced));
+        whole = sub (whole, _mm_and_ps (_mm_cmpgt_ps (whole, advanced), one));
+        const auto wrapped = sub (advanced, _mm_or_ps (whole, _mm_and_ps (advanced, sign)));
         phase = _mm_andnot_ps (_mm_cmpge_ps (wrapped, one), wrapped);
 
-        // The heads' delays and their linear reads, k rounds ahead of the read position.
+        // The heads' linear reads (ReverbRackDelayLine::read at the heads' delays).
         const auto swept = _mm_or_ps (_mm_and_ps (rising, sub (one, phase)), _mm_andnot_ps (rising, phase));
         const auto delay = _mm_max_ps (_mm_setzero_ps(), _mm_min_ps (longest, add (mul (swept, span), one)));
         const auto delayWhole = _mm_cvttps_epi32 (delay);
         const auto fraction = sub (delay, _mm_cvtepi32_ps (delayWhole));
-        auto i1 = _mm_add_epi32 (_mm_sub_epi32 (readPosition, _mm_set1_epi32 (k)), delayWhole);
-        i1 = _mm_add_epi32 (i1, _mm_and_si128 (_mm_cmplt_epi32 (i1, _mm_setzero_si128()), size));
+        const auto readPosition = pairInts (first.line.getReadPosition (0), second.line.getReadPosition (0));
+        auto i1 = _mm_add_epi32 (readPosition, delayWhole);
         i1 = _mm_sub_epi32 (i1, _mm_andnot_si128 (_mm_cmplt_epi32 (i1, size), size));
         auto i2 = _mm_add_epi32 (i1, _mm_set1_epi32 (1));
-        i2 = _mm_andnot_si128 (_mm_cmpeq_epi32 (i2, size), i2);
+        i2 = _mm_sub_epi32 (i2, _mm_andnot_si128 (_mm_cmplt_epi32 (i2, size), size));
 
         alignas (16) int32_t at[8];
         _mm_store_si128 ((simd::Ints*) at, i1);
@@ -271,21 +263,27 @@ void ReverbRackShimmerVoice::readHeadPairs (ReverbRackShimmerVoice& first, Rever
         const auto a = _mm_setr_ps (data[0][at[0]], data[0][at[1]], data[1][at[2]], data[1][at[3]]);
         const auto b = _mm_setr_ps (data[0][at[4]], data[0][at[5]], data[1][at[6]], data[1][at[7]]);
         const auto value = add (a, mul (fraction, sub (b, a)));
+        first.line.advance (0);
+        second.line.advance (0);
 
-        // crossfadeHeads for both voices: lanes 0 and 2 take the sums of their pairs.
+        // sin^2 crossfade of each voice's two heads: lanes 0 and 2 take the sums of their pairs.
         const auto s = simd::sine (mul (splat (juce::MathConstants<float>::pi), phase));
         const auto weight = mul (s, s);
         const auto weighted = mul (weight, value);
-        const auto swapped = [] (simd::Vec v) { return _mm_shuffle_ps (v, v, _MM_SHUFFLE (2, 3, 0, 1)); };
+        const auto swapped = [] (Vec v) { return _mm_shuffle_ps (v, v, _MM_SHUFFLE (2, 3, 0, 1)); };
         const auto sum = add (weighted, swapped (weighted));
         const auto weights = add (weight, swapped (weight));
-        const auto y = mul (_mm_div_ps (sum, _mm_max_ps (splat (smallestWeightSum), weights)), mixes);
+        const auto heads = mul (_mm_div_ps (sum, _mm_max_ps (splat (smallestWeightSum), weights)), mixes);
 
-        alignas (16) float lanes[4];
-        _mm_store_ps (lanes, y);
-        first.heads[k] = lanes[0];
-        second.heads[k] = lanes[2];
+        // Output low pass: the heads of lanes 0 and 2 into the filter lanes 0 and 1.
+        Vec band, low;
+        lowPasses.step (_mm_shuffle_ps (heads, heads, _MM_SHUFFLE (2, 2, 2, 0)), band, low);
+        firstOut[k] = _mm_cvtss_f32 (low);
+        secondOut[k] = _mm_cvtss_f32 (_mm_shuffle_ps (low, low, _MM_SHUFFLE (1, 1, 1, 1)));
     }
+
+    highPasses.keep (first.highPass, second.highPass);
+    lowPasses.keep (first.lowPass, second.lowPass);
 
     alignas (16) float phases[4];
     _mm_store_ps (phases, phase);
@@ -297,10 +295,11 @@ void ReverbRackShimmerVoice::readHeadPairs (ReverbRackShimmerVoice& first, Rever
 
 #else
 
-void ReverbRackShimmerVoice::readHeadPairs (ReverbRackShimmerVoice& first, ReverbRackShimmerVoice& second, int n) noexcept
+void ReverbRackShimmerVoice::processPair (ReverbRackShimmerVoice& first, ReverbRackShimmerVoice& second, const float* firstIn,
+                                          const float* secondIn, float* firstOut, float* secondOut, int n) noexcept
 {
-    first.readHeads (n);
-    second.readHeads (n);
+    first.process (firstIn, firstOut, n);
+    second.process (secondIn, secondOut, n);
 }
 
 #endif
