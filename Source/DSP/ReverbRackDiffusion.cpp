@@ -232,42 +232,57 @@ void ReverbRackDiffusion::processChunk (float* left, float* right, int n) noexce
         simd::copyFromRing (line.buffer.data(), line.size, line.index, combOut[c], n);
     }
 
-    // Four combs at a time; each comb's state follows its samples in order.
-    for (int group = 0; group < lines; group += 4)
+    // Four combs to a register, all of them side by side; each comb's state follows its samples
+    // in order.
     {
-        float* const last = &combLast[group / numCombs][group % numCombs];
-        auto state = load (last);
-        const auto step = [&] (simd::Vec out, int k)
+        constexpr int groups = lines / 4;
+        simd::Vec state[(size_t) groups];
+
+        for (int group = 0; group < groups; ++group)
+            state[group] = load (combLast[group / 2] + (group % 2) * 4);
+
+        const auto step = [&] (simd::Vec& last, simd::Vec out, int k)
         {
             const auto damp = splat (dampingValues[k]);
-            state = undenormaliseAll (add (mul (out, sub (splat (1.0f), damp)), mul (state, damp)));
-            return undenormaliseAll (add (splat (input[k]), mul (state, splat (feedbackValues[k]))));
+            last = undenormaliseAll (add (mul (out, sub (splat (1.0f), damp)), mul (last, damp)));
+            return undenormaliseAll (add (splat (input[k]), mul (last, splat (feedbackValues[k]))));
         };
         int k = 0;
 
         for (; k + 4 <= n; k += 4)
         {
-            auto o0 = load (combOut[group] + k), o1 = load (combOut[group + 1] + k);
-            auto o2 = load (combOut[group + 2] + k), o3 = load (combOut[group + 3] + k);
-            _MM_TRANSPOSE4_PS (o0, o1, o2, o3);
-            auto t0 = step (o0, k), t1 = step (o1, k + 1), t2 = step (o2, k + 2), t3 = step (o3, k + 3);
-            _MM_TRANSPOSE4_PS (t0, t1, t2, t3);
-            store (combIn[group] + k, t0);
-            store (combIn[group + 1] + k, t1);
-            store (combIn[group + 2] + k, t2);
-            store (combIn[group + 3] + k, t3);
+            for (int group = 0; group < groups; ++group)
+            {
+                const auto c = group * 4;
+                auto o0 = load (combOut[c] + k), o1 = load (combOut[c + 1] + k), o2 = load (combOut[c + 2] + k), o3 = load (combOut[c + 3] + k);
+                _MM_TRANSPOSE4_PS (o0, o1, o2, o3);
+                auto t0 = step (state[group], o0, k);
+                auto t1 = step (state[group], o1, k + 1);
+                auto t2 = step (state[group], o2, k + 2);
+                auto t3 = step (state[group], o3, k + 3);
+                _MM_TRANSPOSE4_PS (t0, t1, t2, t3);
+                store (combIn[c] + k, t0);
+                store (combIn[c + 1] + k, t1);
+                store (combIn[c + 2] + k, t2);
+                store (combIn[c + 3] + k, t3);
+            }
         }
 
         for (; k < n; ++k)
         {
-            alignas (16) float stored[4];
-            store (stored, step (_mm_setr_ps (combOut[group][k], combOut[group + 1][k], combOut[group + 2][k], combOut[group + 3][k]), k));
+            for (int group = 0; group < groups; ++group)
+            {
+                const auto c = group * 4;
+                alignas (16) float stored[4];
+                store (stored, step (state[group], _mm_setr_ps (combOut[c][k], combOut[c + 1][k], combOut[c + 2][k], combOut[c + 3][k]), k));
 
-            for (int c = 0; c < 4; ++c)
-                combIn[group + c][k] = stored[c];
+                for (int i = 0; i < 4; ++i)
+                    combIn[c + i][k] = stored[i];
+            }
         }
 
-        store (last, state);
+        for (int group = 0; group < groups; ++group)
+            store (combLast[group / 2] + (group % 2) * 4, state[group]);
     }
 
     for (int c = 0; c < lines; ++c)
