@@ -1,5 +1,6 @@
 #include "ReverbRack.h"
 #include "RackRamp.h"
+#include "ReverbRackBlockOps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -186,7 +187,7 @@ void ReverbRack::prepare (const juce::dsp::ProcessSpec& spec)
         line->prepare (channelCount);
     }
 
-    predelayScratch.assign ((size_t) (2 * maxBlockSize + lagrangeGuard), 0.0f);
+    scratch.assign ((size_t) numScratchRows * (size_t) (maxBlockSize + scratchPadding), 0.0f);
 
     const auto rate = (float) std::max (sampleRate, 1.0);
     highPassCoefficient = std::exp (-juce::MathConstants<float>::twoPi * defaultHighPassHz / rate);
@@ -460,21 +461,12 @@ float ReverbRack::longestPredelaySamples() const noexcept
 void ReverbRack::takeInput (const juce::dsp::AudioBlock<float>& block, const BlockRamps& ramps) noexcept
 {
     const auto numBlockChannels = (int) block.getNumChannels();
+    auto* gains = scratchRow (enableGains);
+    reverbBlockOps::rampValues (ramps.enable, ramps.n, true, gains);
 
     for (int ch = 0; ch < channelCount; ++ch)
-    {
-        const auto* in = block.getChannelPointer ((size_t) std::min (ch, numBlockChannels - 1));
-        auto* dry = dryBuffer.getWritePointer (ch);
-        auto* feed = feedBuffer.getWritePointer (ch);
-
-        for (int i = 0; i < ramps.n; ++i)
-        {
-            const auto e = clampTo (ramps.enable.at (ramps.position (i)), 0.0f, 1.0f);
-            const auto x = finiteOrZero (in[i]);
-            dry[i] = x;
-            feed[i] = e * x;
-        }
-    }
+        reverbBlockOps::takeFinite (block.getChannelPointer ((size_t) std::min (ch, numBlockChannels - 1)), gains,
+                                    dryBuffer.getWritePointer (ch), feedBuffer.getWritePointer (ch), ramps.n);
 }
 
 void ReverbRack::runPredelay (int n) noexcept
@@ -574,8 +566,8 @@ bool ReverbRack::runSteadyPredelay (int n, const PredelayLine::Tap& tap) noexcep
         if (delayed && ! soundingLine.readsOnlyEarlierPushes (ch, tap, n))
             return false;
 
-    auto* reads = predelayScratch.data();
-    auto* gather = reads + maxBlockSize;
+    auto* reads = scratchRow (predelayReads);
+    auto* gather = scratchRow (predelayGather);
 
     for (int ch = 0; ch < channelCount; ++ch)
     {
@@ -698,7 +690,8 @@ bool ReverbRack::renderWet (float shimmerFeedLevel, float diffusionSendLevel, co
     auto* feedR = wetChannels > 1 ? feedBuffer.getWritePointer (1) : nullptr;
     const auto* dryL = dryBuffer.getReadPointer (0);
     const auto* dryR = wetChannels > 1 ? dryBuffer.getReadPointer (1) : nullptr;
-    const auto shimmerGain = [&ramps] (int i) { return clampTo (ramps.shimmerGate.at (ramps.position (i)), 0.0f, 1.0f); };
+    auto* gains = scratchRow (shimmerGains);
+    reverbBlockOps::rampValues (ramps.shimmerGate, n, true, gains);
 
     // The shimmer voices feed the tank's input. The diffusion buffer is free until the send below.
     if (voicesActive)
@@ -708,27 +701,16 @@ bool ReverbRack::renderWet (float shimmerFeedLevel, float diffusionSendLevel, co
 
         if (feedR != nullptr)
         {
-            for (int i = 0; i < n; ++i)
-            {
-                voiceL[i] = dryL[i] + voiceCrossFeed * dryR[i];
-                voiceR[i] = dryR[i] + voiceCrossFeed * dryL[i];
-            }
-
+            reverbBlockOps::crossFeed (dryL, dryR, voiceCrossFeed, voiceL, n);
+            reverbBlockOps::crossFeed (dryR, dryL, voiceCrossFeed, voiceR, n);
             ShimmerVoice::processPair (shimmer[0], shimmer[1], voiceL, voiceR, voiceL, voiceR, n);
-
-            for (int i = 0; i < n; ++i)
-            {
-                const auto g = shimmerGain (i);
-                feedL[i] += voiceL[i] * shimmerFeedLevel * g;
-                feedR[i] += voiceR[i] * shimmerFeedLevel * g;
-            }
+            reverbBlockOps::addScaled (feedL, voiceL, shimmerFeedLevel, gains, n);
+            reverbBlockOps::addScaled (feedR, voiceR, shimmerFeedLevel, gains, n);
         }
         else
         {
             shimmer[0].process (dryL, voiceL, n);
-
-            for (int i = 0; i < n; ++i)
-                feedL[i] += voiceL[i] * shimmerFeedLevel * shimmerGain (i);
+            reverbBlockOps::addScaled (feedL, voiceL, shimmerFeedLevel, gains, n);
         }
     }
 
@@ -740,13 +722,7 @@ bool ReverbRack::renderWet (float shimmerFeedLevel, float diffusionSendLevel, co
     // The diffusion stage on a shimmer-dependent copy of the tank's output. It would keep a
     // non-finite sample circulating for good, so none enters.
     for (int ch = 0; ch < wetChannels; ++ch)
-    {
-        const auto* feed = feedBuffer.getReadPointer (ch);
-        auto* send = diffusionBuffer.getWritePointer (ch);
-
-        for (int i = 0; i < n; ++i)
-            send[i] = finiteOrZero (diffusionSendLevel * feed[i] * shimmerGain (i));
-    }
+        reverbBlockOps::scaleFinite (feedBuffer.getReadPointer (ch), diffusionSendLevel, gains, diffusionBuffer.getWritePointer (ch), n);
 
     if (feedR != nullptr)
         diffusion.processStereo (diffusionBuffer.getWritePointer (0), diffusionBuffer.getWritePointer (1), n);
@@ -755,32 +731,9 @@ bool ReverbRack::renderWet (float shimmerFeedLevel, float diffusionSendLevel, co
 
     // One-pole high- and low-pass on the sum. A non-finite sample there is a fault: it is zeroed
     // for the filters and reported, as the wet guard could no longer see it once filtered.
-    bool fault = false;
-
-    for (int ch = 0; ch < wetChannels; ++ch)
-    {
-        auto* feed = feedBuffer.getWritePointer (ch);
-        const auto* diffused = diffusionBuffer.getReadPointer (ch);
-        auto& lastIn = highPassLastInput[ch];
-        auto& lastHigh = highPassLastOutput[ch];
-        auto& lastLow = lowPassLastOutput[ch];
-
-        for (int i = 0; i < n; ++i)
-        {
-            auto x = feed[i] + diffused[i];
-
-            if (! std::isfinite (x))
-            {
-                fault = true;
-                x = 0.0f;
-            }
-
-            lastHigh = finiteOrZero (highPassCoefficient * (lastHigh + x - lastIn));
-            lastIn = x;
-            lastLow = finiteOrZero (lastLow + (lastHigh - lastLow) * lowPassCoefficient);
-            feed[i] = lastLow;
-        }
-    }
+    const auto fault = reverbBlockOps::wetFilters (feedBuffer.getArrayOfWritePointers(), diffusionBuffer.getArrayOfReadPointers(),
+                                                   wetChannels, highPassCoefficient, lowPassCoefficient, highPassLastInput,
+                                                   highPassLastOutput, lowPassLastOutput, n);
 
     for (int ch = wetChannels; ch < channelCount; ++ch)
         feedBuffer.copyFrom (ch, 0, feedBuffer, ch % 2, 0, n);
@@ -790,48 +743,37 @@ bool ReverbRack::renderWet (float shimmerFeedLevel, float diffusionSendLevel, co
 
 bool ReverbRack::guardWet (const BlockRamps& ramps) noexcept
 {
+    auto* gates = scratchRow (outputGates);
+    reverbBlockOps::rampValues (ramps.outputGate, ramps.n, true, gates);
     bool fault = false;
 
     for (int ch = 0; ch < channelCount; ++ch)
-    {
-        auto* wet = feedBuffer.getWritePointer (ch);
-        auto& lastGood = lastGoodWet[std::min (ch, 1)];
-
-        for (int i = 0; i < ramps.n; ++i)
-        {
-            const auto gate = clampTo (ramps.outputGate.at (ramps.position (i)), 0.0f, 1.0f);
-            auto w = wet[i];
-
-            if (std::isfinite (w))
-            {
-                w = clampTo (w, -wetLimit, wetLimit);
-                lastGood = w;
-            }
-            else
-            {
-                fault = true;
-                w = lastGood;
-            }
-
-            wet[i] = gate * w;
-        }
-    }
+        fault = reverbBlockOps::guard (feedBuffer.getWritePointer (ch), gates, wetLimit, lastGoodWet[std::min (ch, 1)], ramps.n) || fault;
 
     return fault;
 }
 
-void ReverbRack::mixOut (const juce::dsp::AudioBlock<float>& block, const BlockRamps& ramps) const noexcept
+void ReverbRack::mixOut (const juce::dsp::AudioBlock<float>& block, const BlockRamps& ramps) noexcept
 {
     // Equal-power mix; the enable fade returns the output to the dry signal.
+    const auto n = ramps.n;
     const auto outputChannels = std::min ((int) block.getNumChannels(), 2);
+    auto* amounts = scratchRow (mixAmounts);
+    auto* starts = scratchRow (startGates);
+    auto* dry = scratchRow (dryGains);
+    auto* wet = scratchRow (wetGains);
+    auto* enables = scratchRow (enableGains);
+    reverbBlockOps::rampValues (ramps.mix, n, true, amounts);
+    reverbBlockOps::rampValues (ramps.startGate, n, false, starts);
+    reverbBlockOps::rampValues (ramps.enable, n, true, enables);
+
     auto lastAmount = std::numeric_limits<float>::quiet_NaN();
     auto wetGain = 0.0f;
     auto dryGain = 1.0f;
 
-    for (int i = 0; i < ramps.n; ++i)
+    for (int i = 0; i < n; ++i)
     {
-        const auto t = ramps.position (i);
-        const auto amount = clampTo (clampTo (ramps.mix.at (t), 0.0f, 1.0f) * ramps.startGate.at (t), 0.0f, 1.0f);
+        const auto amount = clampTo (amounts[i] * starts[i], 0.0f, 1.0f);
 
         if (! (amount == lastAmount))
         {
@@ -840,14 +782,11 @@ void ReverbRack::mixOut (const juce::dsp::AudioBlock<float>& block, const BlockR
             lastAmount = amount;
         }
 
-        const auto e = clampTo (ramps.enable.at (t), 0.0f, 1.0f);
-
-        for (int ch = 0; ch < outputChannels; ++ch)
-        {
-            auto& sample = block.getChannelPointer ((size_t) ch)[i];
-            const auto dry = finiteOrZero (sample);
-            const auto wet = finiteOrZero (feedBuffer.getReadPointer (std::min (ch, channelCount - 1))[i]);
-            sample = dry + e * (dryGain * dry + wetGain * wet - dry);
-        }
+        dry[i] = dryGain;
+        wet[i] = wetGain;
     }
+
+    for (int ch = 0; ch < outputChannels; ++ch)
+        reverbBlockOps::mix (block.getChannelPointer ((size_t) ch), feedBuffer.getReadPointer (std::min (ch, channelCount - 1)), dry, wet,
+                             enables, n);
 }

@@ -97,7 +97,7 @@ private:
     void updateShimmerVoices (bool shimmerOn, float bandLowHz, float bandHighHz, BlockRamps& ramps) noexcept;
     bool renderWet (float shimmerFeedLevel, float diffusionSendLevel, const BlockRamps& ramps) noexcept;
     bool guardWet (const BlockRamps& ramps) noexcept;
-    void mixOut (const juce::dsp::AudioBlock<float>& block, const BlockRamps& ramps) const noexcept;
+    void mixOut (const juce::dsp::AudioBlock<float>& block, const BlockRamps& ramps) noexcept;
 
     void configureVoices (float bandLowHz, float bandHighHz) noexcept;
     void recoverFromFault (double sampleRate) noexcept;
@@ -109,7 +109,25 @@ private:
     juce::AudioBuffer<float> dryBuffer;
     juce::AudioBuffer<float> diffusionBuffer;
     PredelayLine predelayA, predelayB;
-    std::vector<float> predelayScratch; // a block's reads and their gathered samples
+
+    /** Rows of per-block working values, each maxBlockSize plus a few samples long. */
+    enum ScratchRow
+    {
+        predelayReads,
+        predelayGather,
+        enableGains,
+        shimmerGains,
+        outputGates,
+        mixAmounts,
+        startGates,
+        dryGains,
+        wetGains,
+        numScratchRows
+    };
+
+    std::vector<float> scratch;
+    float* scratchRow (ScratchRow row) noexcept { return scratch.data() + (size_t) row * (size_t) (maxBlockSize + scratchPadding); }
+    static constexpr int scratchPadding = 8;
     Tank tank;
     Settings target;
     float lastDecayAmount = -1.0f;
