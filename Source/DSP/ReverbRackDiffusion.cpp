@@ -219,9 +219,19 @@ void ReverbRackDiffusion::processChunk (float* left, float* right, int n) noexce
     const auto offset = splat (undenormalOffset);
     const auto undenormaliseAll = [offset] (simd::Vec x) { return sub (add (x, offset), offset); };
 
-    for (int k = 0; k < n; ++k)
-    {
+    // A settled smoother gives its target at every step: one value serves the chunk.
+    const bool steadyCombs = ! damping.isSmoothing() && ! feedback.isSmoothing();
+    const bool steadyOutput = ! dryGain.isSmoothing() && ! wetGain1.isSmoothing() && ! wetGain2.isSmoothing();
+    int k = 0;
+
+    for (; k + 4 <= n; k += 4)
+        store (input + k, mul (channels == 2 ? add (load (left + k), load (right + k)) : load (left + k), splat (gain)));
+
+    for (; k < n; ++k)
         input[k] = (channels == 2 ? left[k] + right[k] : left[k]) * gain;
+
+    for (k = 0; k < (steadyCombs ? 1 : n); ++k)
+    {
         dampingValues[k] = damping.getNextValue();
         feedbackValues[k] = feedback.getNextValue();
     }
@@ -241,13 +251,18 @@ void ReverbRackDiffusion::processChunk (float* left, float* right, int n) noexce
         for (int group = 0; group < groups; ++group)
             state[group] = load (combLast[group / 2] + (group % 2) * 4);
 
-        const auto step = [&] (simd::Vec& last, simd::Vec out, int k)
+        const auto steadyDamp = splat (dampingValues[0]);
+        const auto steadyKeep = sub (splat (1.0f), steadyDamp);
+        const auto steadyFeedback = splat (feedbackValues[0]);
+        const auto step = [&] (simd::Vec& last, simd::Vec out, int i)
         {
-            const auto damp = splat (dampingValues[k]);
-            last = undenormaliseAll (add (mul (out, sub (splat (1.0f), damp)), mul (last, damp)));
-            return undenormaliseAll (add (splat (input[k]), mul (last, splat (feedbackValues[k]))));
+            const auto damp = steadyCombs ? steadyDamp : splat (dampingValues[i]);
+            const auto keep = steadyCombs ? steadyKeep : sub (splat (1.0f), damp);
+            const auto feedbackLevel = steadyCombs ? steadyFeedback : splat (feedbackValues[i]);
+            last = undenormaliseAll (add (mul (out, keep), mul (last, damp)));
+            return undenormaliseAll (add (splat (input[i]), mul (last, feedbackLevel)));
         };
-        int k = 0;
+        k = 0;
 
         for (; k + 4 <= n; k += 4)
         {
@@ -296,7 +311,7 @@ void ReverbRackDiffusion::processChunk (float* left, float* right, int n) noexce
     {
         auto* out = wet[ch];
 
-        for (int k = 0; k < n; k += 4)
+        for (k = 0; k < n; k += 4)
         {
             auto sum = _mm_setzero_ps();
 
@@ -310,7 +325,7 @@ void ReverbRackDiffusion::processChunk (float* left, float* right, int n) noexce
         {
             simd::copyFromRing (line.buffer.data(), line.size, line.index, ring, n);
 
-            for (int k = 0; k < n; k += 4)
+            for (k = 0; k < n; k += 4)
             {
                 const auto buffered = load (ring + k);
                 const auto x = load (out + k);
@@ -323,7 +338,32 @@ void ReverbRackDiffusion::processChunk (float* left, float* right, int n) noexce
         }
     }
 
-    for (int k = 0; k < n; ++k)
+    k = 0;
+
+    if (steadyOutput)
+    {
+        const auto dry = splat (dryGain.getNextValue());
+        const auto wet1 = splat (wetGain1.getNextValue());
+        const auto wet2 = splat (channels == 2 ? wetGain2.getNextValue() : 0.0f);
+
+        for (; k + 4 <= n; k += 4)
+        {
+            const auto outL = load (wet[0] + k);
+
+            if constexpr (channels == 2)
+            {
+                const auto outR = load (wet[1] + k);
+                store (left + k, add (add (mul (outL, wet1), mul (outR, wet2)), mul (load (left + k), dry)));
+                store (right + k, add (add (mul (outR, wet1), mul (outL, wet2)), mul (load (right + k), dry)));
+            }
+            else
+            {
+                store (left + k, add (mul (outL, wet1), mul (load (left + k), dry)));
+            }
+        }
+    }
+
+    for (; k < n; ++k)
     {
         const auto dry = dryGain.getNextValue();
         const auto wet1 = wetGain1.getNextValue();

@@ -164,15 +164,15 @@ forcedinline Vec tanh (Vec x) noexcept
     const auto aboveOne = _mm_cmpgt_epi32 (magnitude, _mm_set1_epi32 (0x3f7fffff));
     const auto m = expm1 (selectInts (aboveOne, mul (splat (2.0f), ax), mul (splat (-2.0f), ax)));
     const auto two = splat (2.0f);
-    auto z = selectInts (aboveOne, sub (splat (1.0f), _mm_div_ps (two, add (m, two))),
-                         _mm_div_ps (_mm_xor_ps (m, splat (-0.0f)), add (m, two)));
+    const auto quotient = _mm_div_ps (selectInts (aboveOne, two, _mm_xor_ps (m, splat (-0.0f))), add (m, two));
+    auto z = selectInts (aboveOne, sub (splat (1.0f), quotient), quotient);
     z = selectInts (_mm_cmpgt_epi32 (magnitude, _mm_set1_epi32 (0x41afffff)), sub (splat (1.0f), splat (1.0e-30f)), z); // |x| >= 22
-    z = _mm_or_ps (z, _mm_and_ps (x, splat (-0.0f)));
+    const auto sign = _mm_and_ps (x, splat (-0.0f));
+    z = _mm_or_ps (z, sign);
 
-    // The infinities give +-1 and a NaN stays a NaN; tiny and zero values come back (almost) as they are.
-    const auto inverse = _mm_div_ps (splat (1.0f), x);
-    const auto nonFinite = selectInts (_mm_cmplt_epi32 (bits (x), _mm_setzero_si128()), sub (inverse, splat (1.0f)),
-                                       add (inverse, splat (1.0f)));
+    // The infinities give +-1 (1 / x +- 1) and a NaN stays that NaN; tiny and zero values come back
+    // (almost) as they are.
+    const auto nonFinite = selectInts (_mm_cmpgt_epi32 (magnitude, _mm_set1_epi32 (0x7f800000)), add (x, x), _mm_or_ps (splat (1.0f), sign));
     z = selectInts (_mm_cmpgt_epi32 (magnitude, _mm_set1_epi32 (0x7f7fffff)), nonFinite, z);
     z = selectInts (_mm_cmplt_epi32 (magnitude, _mm_set1_epi32 (0x24000000)), mul (x, add (splat (1.0f), x)), z);
     return selectInts (_mm_cmpeq_epi32 (magnitude, _mm_setzero_si128()), x, z);
