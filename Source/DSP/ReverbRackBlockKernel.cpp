@@ -40,9 +40,21 @@ Operand constant (const float& value) noexcept
 
 /** Sanitised reads of a line at delays already limited to 1 .. size - 3; sample k reads with the
     write index firstWriteIndex + k. */
+bool holdsStill (Operand values, int n) noexcept
+{
+    if (! values.perSample)
+        return true;
+
+    for (int k = 1; k < n; ++k)
+        if (! (values.values[k] == values.values[0]))
+            return false;
+
+    return true;
+}
+
 void readLine (const DelayBuffer& line, int firstWriteIndex, Operand delay, float* out, int n) noexcept
 {
-    if (! delay.perSample && simd::readSteady (line.data.data(), line.size, firstWriteIndex, delay.values[0], out, n))
+    if (holdsStill (delay, n) && simd::readSteady (line.data.data(), line.size, firstWriteIndex, delay.values[0], out, n))
         return;
 
     for (int k = 0; k < n; k += 4)

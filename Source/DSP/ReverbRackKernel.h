@@ -95,8 +95,9 @@ struct ReverbRackKernel
 
     static Fixed fixedFor (const Tank& tank) noexcept;
 
+    /** The controls of the next n samples, advancing every smoother the kernel reads n steps. */
     template <bool stereo>
-    static void readControls (Tank& tank, const Fixed& fixed, Controls& c, int k) noexcept;
+    static void readControls (Tank& tank, const Fixed& fixed, Controls& c, int n) noexcept;
 
     /** The reference order: every operation of one sample before the next sample starts. */
     template <bool stereo, bool settled>

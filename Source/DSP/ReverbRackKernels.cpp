@@ -82,7 +82,7 @@ void ReverbRackKernel::render (Tank& t, float* left, float* right, int numSample
         constexpr bool isSettled = decltype (settled)::value;
 
         if constexpr (isSettled)
-            readControls<stereo> (t, fixed, c, 0);
+            readControls<stereo> (t, fixed, c, 1);
 
         for (int start = 0; start < numSamples; start += chunkSize)
         {
@@ -90,8 +90,7 @@ void ReverbRackKernel::render (Tank& t, float* left, float* right, int numSample
             auto* chunkRight = stereo ? right + start : nullptr;
 
             if constexpr (! isSettled)
-                for (int k = 0; k < n; ++k)
-                    readControls<stereo> (t, fixed, c, k);
+                readControls<stereo> (t, fixed, c, n);
 
             if (staged)
                 renderStaged<stereo, isSettled> (t, c, fixed, left + start, chunkRight, n);
@@ -107,76 +106,140 @@ void ReverbRackKernel::render (Tank& t, float* left, float* right, int numSample
 }
 
 template <bool stereo>
-void ReverbRackKernel::readControls (Tank& t, const Fixed& fixed, Controls& c, int k) noexcept
+void ReverbRackKernel::readControls (Tank& t, const Fixed& fixed, Controls& c, int n) noexcept
 {
-    c.modRate[k] = t.modRateRamp.getNextValue();
-    c.inputGain[k] = t.inputGainRamp.getNextValue();
-    c.preDelay[k] = t.preDelaySamples.getNextValue();
-    c.preDelayOffset[k] = std::round (clampTo (c.preDelay[k], 1.0f, fixed.preDelayLimit));
-    c.bandwidth[k] = clampTo ((0.7f + 0.46f * t.inputBandwidthRamp.getNextValue()) * t.inputLowpassBase, 0.2f, 0.995f);
+    // Smoother by smoother: each is independent of the others, and a settled one gives its target
+    // at every step. The staged kernel's signals are free until the chunk renders.
+    auto& raw = t.kernelScratch->signals;
+    const auto take = [n] (Tank::Smoother& smoother, float* out)
+    {
+        if (smoother.isSmoothing())
+        {
+            for (int k = 0; k < n; ++k)
+                out[k] = smoother.getNextValue();
+        }
+        else
+        {
+            std::fill (out, out + n, smoother.getTargetValue());
+        }
+    };
+    const auto limitTo = [n] (float* values, float limit)
+    {
+        for (int k = 0; k < n; ++k)
+            values[k] = clampTo (values[k], 1.0f, limit);
+    };
 
-    const auto diffusion = t.inputDiffusionRamp.getNextValue();
-    c.inputGains[0][k] = scaledCoefficient (t.inputAllpass[0], 0.82f + 0.23f * diffusion);
-    c.inputGains[1][k] = scaledCoefficient (t.inputAllpass[1], 0.86f + 0.22f * diffusion);
-    c.inputGains[2][k] = scaledCoefficient (t.inputAllpass[2], 0.78f + 0.34f * diffusion);
+    take (t.modRateRamp, c.modRate);
+    take (t.inputGainRamp, c.inputGain);
+    take (t.preDelaySamples, c.preDelay);
+
+    for (int k = 0; k < n; ++k)
+        c.preDelayOffset[k] = std::round (clampTo (c.preDelay[k], 1.0f, fixed.preDelayLimit));
+
+    take (t.inputBandwidthRamp, raw.a1);
+    take (t.inputDiffusionRamp, raw.a2);
+
+    for (int k = 0; k < n; ++k)
+    {
+        c.bandwidth[k] = clampTo ((0.7f + 0.46f * raw.a1[k]) * t.inputLowpassBase, 0.2f, 0.995f);
+        const auto diffusion = raw.a2[k];
+        c.inputGains[0][k] = scaledCoefficient (t.inputAllpass[0], 0.82f + 0.23f * diffusion);
+        c.inputGains[1][k] = scaledCoefficient (t.inputAllpass[1], 0.86f + 0.22f * diffusion);
+        c.inputGains[2][k] = scaledCoefficient (t.inputAllpass[2], 0.78f + 0.34f * diffusion);
+    }
 
     for (int i = 0; i < 5; ++i)
+    {
         if (stereo || i != 2) // the mono kernel does not read early tap 3
-            c.earlyTaps[i][k] = clampTo (t.earlyTap[i].getNextValue(), 1.0f, fixed.earlyLimit);
+        {
+            take (t.earlyTap[i], c.earlyTaps[i]);
+            limitTo (c.earlyTaps[i], fixed.earlyLimit);
+        }
+    }
 
-    c.earlyDistance[k] = t.earlyDistanceRamp.getNextValue();
-    c.q[k] = 1.18f - 0.4f * c.earlyDistance[k];
+    take (t.earlyDistanceRamp, c.earlyDistance);
+
+    for (int k = 0; k < n; ++k)
+        c.q[k] = 1.18f - 0.4f * c.earlyDistance[k];
 
     if constexpr (stereo)
     {
-        c.ambience[k] = t.ambienceRamp.getNextValue();
-        c.k0[k] = 0.1f * (0.11f + 0.25f * c.ambience[k]);
+        take (t.ambienceRamp, c.ambience);
+
+        for (int k = 0; k < n; ++k)
+            c.k0[k] = 0.1f * (0.11f + 0.25f * c.ambience[k]);
     }
 
     for (int i = 0; i < 4; ++i)
+    {
         if (stereo || i % 2 == 0) // the mono kernel does not read output taps 2 and 4
-            c.outputTaps[i][k] = clampTo (t.outputTap[i].getNextValue(), 1.0f, fixed.loopLimit);
+        {
+            take (t.outputTap[i], c.outputTaps[i]);
+            limitTo (c.outputTaps[i], fixed.loopLimit);
+        }
+    }
 
-    c.loopDelay[k] = clampTo (t.loopDelay.getNextValue(), 1.0f, fixed.loopLimit);
+    take (t.loopDelay, c.loopDelay);
+    limitTo (c.loopDelay, fixed.loopLimit);
 
     for (int i = 0; i < 4; ++i)
-        c.crossTaps[i][k] = clampTo (t.crossTap[i].getNextValue(), 1.0f, fixed.loopLimit);
+    {
+        take (t.crossTap[i], c.crossTaps[i]);
+        limitTo (c.crossTaps[i], fixed.loopLimit);
+    }
 
-    const auto shape = t.decayShape.getNextValue();
-    c.crossShare[k] = 0.08f * (1.0f - shape);
-    c.damping[k] = clampTo ((1.12f - 0.26f * t.tailToneRamp.getNextValue()) * t.dampingCoef.getNextValue() * (1.0f + 0.16f * shape), 0.08f, 0.995f);
-    c.split[k] = clampTo (0.01f + 0.21f * t.crossoverRamp.getNextValue(), 0.001f, 0.995f);
-    c.lowGain[k] = t.lowLoopGain.getNextValue();
-    c.highGain[k] = t.highLoopGain.getNextValue();
-    c.inputToLoop[k] = t.loopInputGain.getNextValue();
-    c.modScale[k] = t.modScale.getNextValue();
+    take (t.decayShape, raw.a3);
+    take (t.tailToneRamp, raw.a4);
+    take (t.dampingCoef, raw.a0);
+    take (t.crossoverRamp, raw.c1);
+    take (t.tankDiffusionRamp, raw.c2);
 
-    const auto tankDiffusion = t.tankDiffusionRamp.getNextValue();
-    c.tankGains[0][k] = scaledCoefficient (t.tankAllpass[0], t.tankAllpassCap[0]);
-    c.tankGains[1][k] = scaledCoefficient (t.tankAllpass[1], (0.86f + 0.24f * tankDiffusion) * t.tankAllpassCap[1]);
-    c.tankGains[2][k] = scaledCoefficient (t.tankAllpass[2], (0.84f + 0.28f * tankDiffusion) * t.tankAllpassCap[2]);
+    for (int k = 0; k < n; ++k)
+    {
+        const auto shape = raw.a3[k];
+        c.crossShare[k] = 0.08f * (1.0f - shape);
+        c.damping[k] = clampTo ((1.12f - 0.26f * raw.a4[k]) * raw.a0[k] * (1.0f + 0.16f * shape), 0.08f, 0.995f);
+        c.split[k] = clampTo (0.01f + 0.21f * raw.c1[k], 0.001f, 0.995f);
 
-    c.lateDelay[k] = clampTo (t.lateDelay.getNextValue(), 1.0f, fixed.lateLimit);
-    c.lateSend[k] = t.lateSendRamp.getNextValue();
-    c.lateFeedback[k] = t.lateFeedback.getNextValue();
-    c.lateTap1[k] = clampTo (t.lateTap1.getNextValue(), 1.0f, fixed.lateLimit);
-    c.lateTap2[k] = clampTo (t.lateTap2.getNextValue(), 1.0f, fixed.lateLimit);
-    c.lateLevel[k] = t.lateLevelRamp.getNextValue();
-    c.earlyMix[k] = t.earlyMix.getNextValue();
+        const auto tankDiffusion = raw.c2[k];
+        c.tankGains[0][k] = scaledCoefficient (t.tankAllpass[0], t.tankAllpassCap[0]);
+        c.tankGains[1][k] = scaledCoefficient (t.tankAllpass[1], (0.86f + 0.24f * tankDiffusion) * t.tankAllpassCap[1]);
+        c.tankGains[2][k] = scaledCoefficient (t.tankAllpass[2], (0.84f + 0.28f * tankDiffusion) * t.tankAllpassCap[2]);
+    }
+
+    take (t.lowLoopGain, c.lowGain);
+    take (t.highLoopGain, c.highGain);
+    take (t.loopInputGain, c.inputToLoop);
+    take (t.modScale, c.modScale);
+
+    take (t.lateDelay, c.lateDelay);
+    limitTo (c.lateDelay, fixed.lateLimit);
+    take (t.lateSendRamp, c.lateSend);
+    take (t.lateFeedback, c.lateFeedback);
+    take (t.lateTap1, c.lateTap1);
+    limitTo (c.lateTap1, fixed.lateLimit);
+    take (t.lateTap2, c.lateTap2);
+    limitTo (c.lateTap2, fixed.lateLimit);
+    take (t.lateLevelRamp, c.lateLevel);
+    take (t.earlyMix, c.earlyMix);
 
     if constexpr (stereo)
     {
-        c.crossMix[k] = t.crossMix.getNextValue();
-        c.width[k] = t.widthRamp.getNextValue();
-        c.spread[k] = (0.35f + 0.325f * c.width[k]) * t.spread.getNextValue();
-        c.sideTone[k] = t.sideToneMix.getNextValue();
+        take (t.crossMix, c.crossMix);
+        take (t.widthRamp, c.width);
+        take (t.spread, raw.c3);
+
+        for (int k = 0; k < n; ++k)
+            c.spread[k] = (0.35f + 0.325f * c.width[k]) * raw.c3[k];
+
+        take (t.sideToneMix, c.sideTone);
     }
 
-    c.toneMix[k] = t.outputToneMix.getNextValue();
-    c.presence[k] = t.presenceAmount.getNextValue();
-    c.dryLevel[k] = t.dryLevelRamp.getNextValue();
-    c.wetLevel[k] = t.wetLevelRamp.getNextValue();
-    c.outputGain[k] = t.outputGain.getNextValue();
+    take (t.outputToneMix, c.toneMix);
+    take (t.presenceAmount, c.presence);
+    take (t.dryLevelRamp, c.dryLevel);
+    take (t.wetLevelRamp, c.wetLevel);
+    take (t.outputGain, c.outputGain);
 }
 
 template <bool stereo, bool settled>
