@@ -18,7 +18,7 @@ constexpr float roomScale = 0.28f;
 constexpr float roomOffset = 0.7f;
 constexpr float dampScale = 0.4f;
 constexpr float allpassFeedback = 0.5f;
-constexpr float undenormalOffset = 0.1f; // juce::Reverb's JUCE_UNDENORMALISE on x86
+constexpr float undenormalOffset = 0.1f; // what JUCE_UNDENORMALISE adds and takes away on x86, where the lanes run
 
 bool isFrozen (float freezeMode) noexcept
 {
@@ -27,8 +27,7 @@ bool isFrozen (float freezeMode) noexcept
 
 float undenormalise (float x) noexcept
 {
-    x += undenormalOffset;
-    x -= undenormalOffset;
+    JUCE_UNDENORMALISE (x);
     return x;
 }
 } // namespace
