@@ -99,8 +99,8 @@ TEST_P (ReverbRackDiffusionStage, GivesTheBitsOfJuceReverb)
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, ReverbRackDiffusionStage,
-                          ::testing::Values (DiffusionCase { 48000.0, true, 128 }, DiffusionCase { 44100.0, true, 13 },
-                                             DiffusionCase { 96000.0, true, 1000 }, DiffusionCase { 48000.0, false, 77 },
-                                             DiffusionCase { 8000.0, true, 128 }, DiffusionCase { 600.0, true, 64 },
-                                             DiffusionCase { 22050.0, false, 1 }));
+                          ::testing::Values (DiffusionCase{48000.0, true, 128}, DiffusionCase{44100.0, true, 13},
+                                             DiffusionCase{96000.0, true, 1000}, DiffusionCase{48000.0, false, 77},
+                                             DiffusionCase{8000.0, true, 128}, DiffusionCase{600.0, true, 64},
+                                             DiffusionCase{22050.0, false, 1}));
 } // namespace

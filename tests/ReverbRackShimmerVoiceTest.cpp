@@ -30,11 +30,12 @@ TEST_P (ReverbRackShimmerVoiceFilter, GivesTheBitsOfJuceStateVariableFilter)
     ReverbRackShimmerVoice::Filter filter;
     juce::dsp::StateVariableTPTFilter<float> reference;
     filter.setHighPass (param.highPass);
-    reference.setType (param.highPass ? juce::dsp::StateVariableTPTFilterType::highpass : juce::dsp::StateVariableTPTFilterType::lowpass);
+    reference.setType (param.highPass ? juce::dsp::StateVariableTPTFilterType::highpass
+                                      : juce::dsp::StateVariableTPTFilterType::lowpass);
     filter.setResonance (param.resonance);
     reference.setResonance (param.resonance);
     filter.prepare (param.sampleRate);
-    reference.prepare ({ param.sampleRate, 512, 1 });
+    reference.prepare ({param.sampleRate, 512, 1});
     filter.setCutoffFrequency (param.cutoffHz);
     reference.setCutoffFrequency (param.cutoffHz);
 
@@ -64,9 +65,11 @@ TEST_P (ReverbRackShimmerVoiceFilter, GivesTheBitsOfJuceStateVariableFilter)
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, ReverbRackShimmerVoiceFilter,
-                          ::testing::Values (FilterCase { 48000.0, 220.0f, 0.7071f, true }, FilterCase { 48000.0, 4800.0f, 0.7071f, false },
-                                             FilterCase { 44100.0, 2975.0f, 0.7071f, false }, FilterCase { 96000.0, 90.0f, 2.0f, true },
-                                             FilterCase { 22050.0, 9000.0f, 0.3f, false }));
+                          ::testing::Values (FilterCase{48000.0, 220.0f, 0.7071f, true},
+                                             FilterCase{48000.0, 4800.0f, 0.7071f, false},
+                                             FilterCase{44100.0, 2975.0f, 0.7071f, false},
+                                             FilterCase{96000.0, 90.0f, 2.0f, true},
+                                             FilterCase{22050.0, 9000.0f, 0.3f, false}));
 
 // Two voices run side by side must each give what they give alone, also when they shift apart
 // (one up, one down), run with different windows, one of them is silent, or an input is not finite.
@@ -77,9 +80,9 @@ TEST (ReverbRackShimmerVoicePair, MatchesEachVoiceAlone)
         float semitones, windowMs, mix;
     };
 
-    const Voicing pairs[][2] { { { 12.0f, 26.0f, 1.0f }, { 12.0f, 27.04f, 1.0f } },
-                               { { 12.0f, 16.0f, 1.0f }, { -12.0f, 90.0f, 0.7f } },
-                               { { 5.0f, 30.0f, 1.0f }, { 12.0f, 26.0f, 0.0f } } };
+    const Voicing pairs[][2]{{{12.0f, 26.0f, 1.0f}, {12.0f, 27.04f, 1.0f}},
+                             {{12.0f, 16.0f, 1.0f}, {-12.0f, 90.0f, 0.7f}},
+                             {{5.0f, 30.0f, 1.0f}, {12.0f, 26.0f, 0.0f}}};
 
     for (const auto& voicing : pairs)
     {
@@ -90,7 +93,7 @@ TEST (ReverbRackShimmerVoicePair, MatchesEachVoiceAlone)
 
         for (int v = 0; v < 2; ++v)
         {
-            for (auto* voice : { &pair[v], &alone[v] })
+            for (auto* voice : {&pair[v], &alone[v]})
             {
                 voice->prepare (48000.0);
                 voice->setSemitones (voicing[v].semitones);
@@ -112,7 +115,8 @@ TEST (ReverbRackShimmerVoicePair, MatchesEachVoiceAlone)
 
         for (int start = 0; start < length; start += 100)
             ReverbRackShimmerVoice::processPair (pair[0], pair[1], output[0].data() + start, output[1].data() + start,
-                                                 output[0].data() + start, output[1].data() + start, std::min (100, length - start));
+                                                 output[0].data() + start, output[1].data() + start,
+                                                 std::min (100, length - start));
 
         EXPECT_EQ (output[0], expected[0]);
         EXPECT_EQ (output[1], expected[1]);

@@ -39,7 +39,8 @@ bool delayStaysWithin (const ReverbRackTank::Smoother& smoother, float limit, fl
 template <bool stereo>
 bool ReverbRackKernel::canRenderStaged (const Tank& t, const Fixed& fixed) noexcept
 {
-    if (t.earlyBuffer.size < shortestStagedLine || t.loopBuffer.size < shortestStagedLine || t.lateBuffer.size < shortestStagedLine)
+    if (t.earlyBuffer.size < shortestStagedLine || t.loopBuffer.size < shortestStagedLine ||
+        t.lateBuffer.size < shortestStagedLine)
         return false;
 
     // The loops' lines, read ahead of the chunk's writes, must give what was written before the
@@ -48,23 +49,26 @@ bool ReverbRackKernel::canRenderStaged (const Tank& t, const Fixed& fixed) noexc
     constexpr auto feedbackBehind = (float) chunkSize + 3.0f;
     constexpr auto unlimited = std::numeric_limits<float>::max();
     const auto earlyLongest = (float) (t.earlyBuffer.size - chunkSize - 4);
-    bool holds = delayStaysWithin (t.loopDelay, fixed.loopLimit, feedbackBehind, unlimited)
-                 && delayStaysWithin (t.lateDelay, fixed.lateLimit, feedbackBehind, unlimited)
-                 && delayStaysWithin (t.lateTap1, fixed.lateLimit, feedbackBehind, unlimited)
-                 && delayStaysWithin (t.lateTap2, fixed.lateLimit, feedbackBehind, unlimited);
+    bool holds = delayStaysWithin (t.loopDelay, fixed.loopLimit, feedbackBehind, unlimited) &&
+                 delayStaysWithin (t.lateDelay, fixed.lateLimit, feedbackBehind, unlimited) &&
+                 delayStaysWithin (t.lateTap1, fixed.lateLimit, feedbackBehind, unlimited) &&
+                 delayStaysWithin (t.lateTap2, fixed.lateLimit, feedbackBehind, unlimited);
 
     for (int i = 0; i < 4; ++i)
-        holds = holds && delayStaysWithin (t.crossTap[i], fixed.loopLimit, feedbackBehind, unlimited)
-                && ((! stereo && i % 2 == 1) || delayStaysWithin (t.outputTap[i], fixed.loopLimit, feedbackBehind, unlimited));
+        holds =
+            holds && delayStaysWithin (t.crossTap[i], fixed.loopLimit, feedbackBehind, unlimited) &&
+            ((!stereo && i % 2 == 1) || delayStaysWithin (t.outputTap[i], fixed.loopLimit, feedbackBehind, unlimited));
 
     for (int i = 0; i < 5; ++i)
-        holds = holds && ((! stereo && i == 2) || delayStaysWithin (t.earlyTap[i], fixed.earlyLimit, shortestTapAfterWrite, earlyLongest));
+        holds = holds && ((!stereo && i == 2) ||
+                          delayStaysWithin (t.earlyTap[i], fixed.earlyLimit, shortestTapAfterWrite, earlyLongest));
 
     return holds;
 }
 
 template <bool stereo, bool settled>
-void ReverbRackKernel::renderStaged (Tank& t, const Controls& c, const Fixed& fixed, float* left, float* right, int n) noexcept
+void ReverbRackKernel::renderStaged (Tank& t, const Controls& c, const Fixed& fixed, float* left, float* right,
+                                     int n) noexcept
 {
     using simd::add;
     using simd::load;
@@ -76,7 +80,7 @@ void ReverbRackKernel::renderStaged (Tank& t, const Controls& c, const Fixed& fi
     auto& s = t.kernelScratch->signals;
     const auto& w = *fixed.weights;
     const auto& g = t.earlyTapGains;
-    const auto column = [] (const float* values) { return Operand { values, ! settled }; };
+    const auto column = [] (const float* values) { return Operand{values, !settled}; };
 
     // A. Modulators, input, predelay and input lowpass, sample by sample.
     const auto earlyStart = t.earlyBuffer.writeIndex;
@@ -106,7 +110,7 @@ void ReverbRackKernel::renderStaged (Tank& t, const Controls& c, const Fixed& fi
             {
                 auto p = (float) t.preDelayBuffer.writeIndex - c.preDelayOffset[k];
 
-                if (! std::isfinite (p))
+                if (!std::isfinite (p))
                     p = 0.0f;
                 else if (p < 0.0f)
                     p += (float) t.preDelayBuffer.size;
@@ -126,36 +130,43 @@ void ReverbRackKernel::renderStaged (Tank& t, const Controls& c, const Fixed& fi
     for (int k = 0; k < n; k += 4)
     {
         const auto phase1 = mul (splat (twoPi), load (s.phase1 + k));
-        const auto s2 = simd::sine (add (mul (splat (0.65f), load (s.drift + k)), mul (splat (twoPi), load (s.phase2 + k))));
+        const auto s2 =
+            simd::sine (add (mul (splat (0.65f), load (s.drift + k)), mul (splat (twoPi), load (s.phase2 + k))));
         store (s.s1 + k, simd::sine (phase1));
         store (s.s2 + k, s2);
         store (s.s3 + k, simd::sine (add (add (phase1, mul (splat (0.37f), s2)), splat (0.31f))));
     }
 
-    allpassRun (t.inputAllpass[0], s.u, column (c.inputGains[0]), constant (t.inputAllpass[0].delay), s.pingA, s.delay, s.stored, s.taken, n);
-    allpassRun (t.inputAllpass[1], s.pingA, column (c.inputGains[1]), constant (t.inputAllpass[1].delay), s.pingB, s.delay, s.stored, s.taken, n);
-    allpassRun (t.inputAllpass[2], s.pingB, column (c.inputGains[2]), constant (t.inputAllpass[2].delay), s.d, s.delay, s.stored, s.taken, n);
+    allpassRun (t.inputAllpass[0], s.u, column (c.inputGains[0]), constant (t.inputAllpass[0].delay), s.pingA, s.delay,
+                s.stored, s.taken, n);
+    allpassRun (t.inputAllpass[1], s.pingA, column (c.inputGains[1]), constant (t.inputAllpass[1].delay), s.pingB,
+                s.delay, s.stored, s.taken, n);
+    allpassRun (t.inputAllpass[2], s.pingB, column (c.inputGains[2]), constant (t.inputAllpass[2].delay), s.d, s.delay,
+                s.stored, s.taken, n);
 
     {
         // The early line is read after the chunk's writes, as each sample reads after its own.
         const auto first = wrapForward (earlyStart, 1, t.earlyBuffer.size);
-        float* taps[5] { s.a1, s.a2, s.a3, s.a4, s.a0 };
+        float* taps[5]{s.a1, s.a2, s.a3, s.a4, s.a0};
 
         for (int i = 0; i < 5; ++i)
             if (stereo || i != 2)
                 readLine (t.earlyBuffer, first, column (c.earlyTaps[i]), taps[i], n);
 
-        modulatedDelays (t.earlyAllpass.delay, t.earlyAllpassModSamples, s.delay, n, [&s] (int k) { return load (s.s3 + k); });
+        modulatedDelays (t.earlyAllpass.delay, t.earlyAllpassModSamples, s.delay, n,
+                         [&s] (int k) { return load (s.s3 + k); });
 
         if constexpr (stereo)
         {
             const auto g0 = splat (g[0]), g1 = splat (g[1]), g2 = splat (g[2]), g3 = splat (g[3]), g4 = splat (g[4]);
-            const auto w1 = splat (0.55f * g[0]), w3 = splat (0.6f * g[2]), r1 = splat (0.42f * g[1]), r5 = splat (0.85f * g[4]);
+            const auto w1 = splat (0.55f * g[0]), w3 = splat (0.6f * g[2]), r1 = splat (0.42f * g[1]),
+                       r5 = splat (0.85f * g[4]);
             const auto crossWeight = splat (t.earlyCrossGain * t.polarity[0] * g[3]);
 
             for (int k = 0; k < n; k += 4)
             {
-                const auto t1 = load (s.a1 + k), t2 = load (s.a2 + k), t3 = load (s.a3 + k), t4 = load (s.a4 + k), t5 = load (s.a0 + k);
+                const auto t1 = load (s.a1 + k), t2 = load (s.a2 + k), t3 = load (s.a3 + k), t4 = load (s.a4 + k),
+                           t5 = load (s.a0 + k);
                 const auto k0 = column (c.k0).at (k);
                 const auto q = column (c.q).at (k);
                 auto eL = add (mul (add (g1, k0), t2), mul (w1, t1));
@@ -169,8 +180,8 @@ void ReverbRackKernel::renderStaged (Tank& t, const Controls& c, const Fixed& fi
                 store (s.pingA + k, simd::sanitise (mul (splat (0.5f), sub (eL, eR))));
             }
 
-            allpassRun (t.earlyAllpass, s.pingA, constant (t.earlyAllpass.coefficient), Operand { s.delay, true }, s.y, s.delay, s.stored,
-                        s.taken, n);
+            allpassRun (t.earlyAllpass, s.pingA, constant (t.earlyAllpass.coefficient), Operand{s.delay, true}, s.y,
+                        s.delay, s.stored, s.taken, n);
 
             for (int k = 0; k < n; k += 4)
             {
@@ -194,8 +205,8 @@ void ReverbRackKernel::renderStaged (Tank& t, const Controls& c, const Fixed& fi
                 store (s.pingA + k, simd::sanitise (mul (column (c.q).at (k), eM)));
             }
 
-            allpassRun (t.earlyAllpass, s.pingA, constant (t.earlyAllpass.coefficient), Operand { s.delay, true }, s.y, s.delay, s.stored,
-                        s.taken, n);
+            allpassRun (t.earlyAllpass, s.pingA, constant (t.earlyAllpass.coefficient), Operand{s.delay, true}, s.y,
+                        s.delay, s.stored, s.taken, n);
             simd::copyRun (smearStagesRun (t.smearDiffuserLeft, s.y, s, n), s.eL, n);
         }
     }
@@ -238,7 +249,8 @@ void ReverbRackKernel::renderStaged (Tank& t, const Controls& c, const Fixed& fi
             const auto share = column (c.crossShare).at (k);
             const auto cross = add (mul (splat (0.7f * halfRoot2), add (load (s.c1 + k), c2)),
                                     mul (splat (0.3f * halfRoot2), add (load (s.c3 + k), c4)));
-            store (s.f + k, add (mul (sub (splat (1.0f), share), load (s.a0 + k)), mul (mul (share, splat (halfRoot2)), cross)));
+            store (s.f + k,
+                   add (mul (sub (splat (1.0f), share), load (s.a0 + k)), mul (mul (share, splat (halfRoot2)), cross)));
         }
     }
 
@@ -280,17 +292,27 @@ void ReverbRackKernel::renderStaged (Tank& t, const Controls& c, const Fixed& fi
     {
         const auto lp = load (s.lp + k);
         const auto low = load (s.low + k);
-        const auto b = simd::softKnee (add (mul (column (c.lowGain).at (k), low), mul (column (c.highGain).at (k), sub (lp, low))));
+        const auto b = simd::softKnee (
+            add (mul (column (c.lowGain).at (k), low), mul (column (c.highGain).at (k), sub (lp, low))));
         store (s.z + k, simd::softKnee (add (b, mul (column (c.inputToLoop).at (k), load (s.d + k)))));
     }
 
-    modulatedDelays (t.tankAllpass[0].delay, t.tankAllpass1ModSamples, s.delay, n, [&] (int k)
-                     { return mul (column (c.modScale).at (k), add (load (s.s1 + k), mul (splat (0.18f), load (s.drift + k)))); });
-    allpassRun (t.tankAllpass[0], s.z, column (c.tankGains[0]), Operand { s.delay, true }, s.pingA, s.delay, s.stored, s.taken, n);
-    allpassRun (t.tankAllpass[1], s.pingA, column (c.tankGains[1]), constant (t.tankAllpass[1].delay), s.pingB, s.delay, s.stored, s.taken, n);
-    modulatedDelays (t.tankAllpass[2].delay, t.tankAllpass3ModSamples, s.delay, n, [&] (int k)
-                     { return mul (column (c.modScale).at (k), sub (mul (splat (0.63f), load (s.s2 + k)), mul (splat (0.11f), load (s.drift + k)))); });
-    allpassRun (t.tankAllpass[2], s.pingB, column (c.tankGains[2]), Operand { s.delay, true }, s.r, s.delay, s.stored, s.taken, n);
+    modulatedDelays (
+        t.tankAllpass[0].delay, t.tankAllpass1ModSamples, s.delay, n,
+        [&] (int k)
+        { return mul (column (c.modScale).at (k), add (load (s.s1 + k), mul (splat (0.18f), load (s.drift + k)))); });
+    allpassRun (t.tankAllpass[0], s.z, column (c.tankGains[0]), Operand{s.delay, true}, s.pingA, s.delay, s.stored,
+                s.taken, n);
+    allpassRun (t.tankAllpass[1], s.pingA, column (c.tankGains[1]), constant (t.tankAllpass[1].delay), s.pingB, s.delay,
+                s.stored, s.taken, n);
+    modulatedDelays (t.tankAllpass[2].delay, t.tankAllpass3ModSamples, s.delay, n,
+                     [&] (int k)
+                     {
+                         return mul (column (c.modScale).at (k), sub (mul (splat (0.63f), load (s.s2 + k)),
+                                                                      mul (splat (0.11f), load (s.drift + k))));
+                     });
+    allpassRun (t.tankAllpass[2], s.pingB, column (c.tankGains[2]), Operand{s.delay, true}, s.r, s.delay, s.stored,
+                s.taken, n);
 
     for (int k = 0; k < n; k += 4)
         store (s.r + k, simd::softKnee (load (s.r + k)));
@@ -310,7 +332,8 @@ void ReverbRackKernel::renderStaged (Tank& t, const Controls& c, const Fixed& fi
     };
     const auto lateMix = [&] (int k)
     {
-        return mul (column (c.lateLevel).at (k), add (mul (splat (0.62f), load (s.q1 + k)), mul (splat (0.38f), load (s.q2 + k))));
+        return mul (column (c.lateLevel).at (k),
+                    add (mul (splat (0.62f), load (s.q1 + k)), mul (splat (0.38f), load (s.q2 + k))));
     };
 
     tapDiffuserRun (t.tapDiffuserLeft, s.d, s.edL, s, n);
@@ -336,7 +359,8 @@ void ReverbRackKernel::renderStaged (Tank& t, const Controls& c, const Fixed& fi
 
             auto mid = add (lateMix (k), mul (gamma, add (a1, a2)));
             mid = add (add (add (mid, mul (beta, add (a3, a4))), mul (delta, h1)), mul (epsilon, h3));
-            mid = add (add (mid, mul (diffuserMid, add (edL, edR))), mul (mul (mul (splat (0.5f), sub (splat (0.72f), distance)), earlyMix), add (erL, erR)));
+            mid = add (add (mid, mul (diffuserMid, add (edL, edR))),
+                       mul (mul (mul (splat (0.5f), sub (splat (0.72f), distance)), earlyMix), add (erL, erR)));
             store (s.mid + k, mid);
 
             const auto ambienceWeight = mul (polarity0, add (sigma, mul (tau, column (c.ambience).at (k))));
@@ -348,16 +372,19 @@ void ReverbRackKernel::renderStaged (Tank& t, const Controls& c, const Fixed& fi
             store (s.side + k, add (side, mul (mul (splat (0.15f), column (c.lateLevel).at (k)), lateSide)));
         }
 
-        allpassRun (t.sideAllpass[0], s.side, constant (fixed.sideGain1), constant (t.sideAllpass[0].delay), s.v1, s.delay, s.stored, s.taken, n);
-        modulatedDelays (t.sideAllpass[2].delay, t.sideAllpassModSamples, s.delay, n, [&] (int k)
+        allpassRun (t.sideAllpass[0], s.side, constant (fixed.sideGain1), constant (t.sideAllpass[0].delay), s.v1,
+                    s.delay, s.stored, s.taken, n);
+        modulatedDelays (t.sideAllpass[2].delay, t.sideAllpassModSamples, s.delay, n,
+                         [&] (int k)
                          { return mul (mul (splat (0.22f), column (c.modScale).at (k)), load (s.s3 + k)); });
-        allpassRun (t.sideAllpass[2], s.v1, constant (t.sideAllpass[2].coefficient), Operand { s.delay, true }, s.v2, s.delay, s.stored,
-                    s.taken, n);
+        allpassRun (t.sideAllpass[2], s.v1, constant (t.sideAllpass[2].coefficient), Operand{s.delay, true}, s.v2,
+                    s.delay, s.stored, s.taken, n);
 
         for (int k = 0; k < n; k += 4)
             store (s.pingA + k, add (mul (splat (0.26f), load (s.v2 + k)), mul (splat (0.74f), load (s.v1 + k))));
 
-        allpassRun (t.sideAllpass[1], s.pingA, constant (fixed.sideGain2), constant (t.sideAllpass[1].delay), s.v3, s.delay, s.stored, s.taken, n);
+        allpassRun (t.sideAllpass[1], s.pingA, constant (fixed.sideGain2), constant (t.sideAllpass[1].delay), s.v3,
+                    s.delay, s.stored, s.taken, n);
 
         for (int k = 0; k < n; k += 4)
         {
@@ -411,10 +438,14 @@ void ReverbRackKernel::renderStaged (Tank& t, const Controls& c, const Fixed& fi
         store (s.late + k, simd::softKnee (add (send, mul (column (c.lateFeedback).at (k), load (s.ll + k)))));
     }
 
-    modulatedDelays (t.lateAllpass[0].delay, t.lateModSamples, s.delay, n, [&s] (int k) { return mul (splat (0.17f), load (s.s1 + k)); });
-    allpassRun (t.lateAllpass[0], s.late, constant (fixed.lateGain1), Operand { s.delay, true }, s.pingA, s.delay, s.stored, s.taken, n);
-    modulatedDelays (t.lateAllpass[1].delay, 0.75f * t.lateModSamples, s.delay, n, [&s] (int k) { return mul (splat (0.11f), load (s.s2 + k)); });
-    allpassRun (t.lateAllpass[1], s.pingA, constant (fixed.lateGain2), Operand { s.delay, true }, s.late, s.delay, s.stored, s.taken, n);
+    modulatedDelays (t.lateAllpass[0].delay, t.lateModSamples, s.delay, n,
+                     [&s] (int k) { return mul (splat (0.17f), load (s.s1 + k)); });
+    allpassRun (t.lateAllpass[0], s.late, constant (fixed.lateGain1), Operand{s.delay, true}, s.pingA, s.delay,
+                s.stored, s.taken, n);
+    modulatedDelays (t.lateAllpass[1].delay, 0.75f * t.lateModSamples, s.delay, n,
+                     [&s] (int k) { return mul (splat (0.11f), load (s.s2 + k)); });
+    allpassRun (t.lateAllpass[1], s.pingA, constant (fixed.lateGain2), Operand{s.delay, true}, s.late, s.delay,
+                s.stored, s.taken, n);
 
     for (int k = 0; k < n; k += 4)
         store (s.late + k, simd::softKnee (load (s.late + k)));
@@ -457,13 +488,15 @@ void ReverbRackKernel::renderStaged (Tank& t, const Controls& c, const Fixed& fi
             const auto presence = 0.18f * c.presence[k];
             const auto channelL = s.channelL[i];
             const auto tonedL = (1.0f - toneMix) * channelL + toneMix * toneL (channelL, toneCoefficient);
-            s.wetL[i] = reverbPrimitives::sanitise (tonedL + presence * (tonedL - presenceL (tonedL, presenceCoefficient)));
+            s.wetL[i] =
+                reverbPrimitives::sanitise (tonedL + presence * (tonedL - presenceL (tonedL, presenceCoefficient)));
 
             if constexpr (stereo)
             {
                 const auto channelR = s.channelR[i];
                 const auto tonedR = (1.0f - toneMix) * channelR + toneMix * toneR (channelR, toneCoefficient);
-                s.wetR[i] = reverbPrimitives::sanitise (tonedR + presence * (tonedR - presenceR (tonedR, presenceCoefficient)));
+                s.wetR[i] =
+                    reverbPrimitives::sanitise (tonedR + presence * (tonedR - presenceR (tonedR, presenceCoefficient)));
             }
         }
 
@@ -512,7 +545,11 @@ void ReverbRackKernel::renderStaged (Tank&, const Controls&, const Fixed&, float
 
 template bool ReverbRackKernel::canRenderStaged<true> (const Tank&, const Fixed&) noexcept;
 template bool ReverbRackKernel::canRenderStaged<false> (const Tank&, const Fixed&) noexcept;
-template void ReverbRackKernel::renderStaged<true, true> (Tank&, const Controls&, const Fixed&, float*, float*, int) noexcept;
-template void ReverbRackKernel::renderStaged<true, false> (Tank&, const Controls&, const Fixed&, float*, float*, int) noexcept;
-template void ReverbRackKernel::renderStaged<false, true> (Tank&, const Controls&, const Fixed&, float*, float*, int) noexcept;
-template void ReverbRackKernel::renderStaged<false, false> (Tank&, const Controls&, const Fixed&, float*, float*, int) noexcept;
+template void ReverbRackKernel::renderStaged<true, true> (Tank&, const Controls&, const Fixed&, float*, float*,
+                                                          int) noexcept;
+template void ReverbRackKernel::renderStaged<true, false> (Tank&, const Controls&, const Fixed&, float*, float*,
+                                                           int) noexcept;
+template void ReverbRackKernel::renderStaged<false, true> (Tank&, const Controls&, const Fixed&, float*, float*,
+                                                           int) noexcept;
+template void ReverbRackKernel::renderStaged<false, false> (Tank&, const Controls&, const Fixed&, float*, float*,
+                                                            int) noexcept;

@@ -26,7 +26,8 @@ inline void rampValues (const rackRamp::BlockRamp& ramp, int n, bool toUnit, flo
     {
         for (; i + 4 <= n; i += 4)
         {
-            const auto t = _mm_div_ps (_mm_cvtepi32_ps (_mm_add_epi32 (_mm_set1_epi32 (i), _mm_set_epi32 (3, 2, 1, 0))), splat (span));
+            const auto t = _mm_div_ps (_mm_cvtepi32_ps (_mm_add_epi32 (_mm_set1_epi32 (i), _mm_set_epi32 (3, 2, 1, 0))),
+                                       splat (span));
             const auto v = add (splat (ramp.first), mul (splat (rise), t));
             store (out + i, toUnit ? reverbSimd::clampTo (v, _mm_setzero_ps(), splat (1.0f)) : v);
         }
@@ -138,7 +139,8 @@ inline bool guard (float* wet, const float* gates, float limit, float& lastGood,
         lastGood = clampTo (wet[n - 1], -limit, limit);
 
         for (; i + 4 <= n; i += 4)
-            store (wet + i, mul (load (gates + i), reverbSimd::clampTo (load (wet + i), splat (-limit), splat (limit))));
+            store (wet + i,
+                   mul (load (gates + i), reverbSimd::clampTo (load (wet + i), splat (-limit), splat (limit))));
 
         for (; i < n; ++i)
             wet[i] = gates[i] * clampTo (wet[i], -limit, limit);
@@ -183,7 +185,7 @@ inline bool wetFilters (float* const* feed, const float* const* diffused, int ch
         for (int i = 0; i < n; ++i)
         {
             const auto x = feed[ch][i] + diffused[ch][i];
-            fault = fault || ! std::isfinite (x);
+            fault = fault || !std::isfinite (x);
             feed[ch][i] = finiteOrZero (x);
         }
     }
@@ -242,7 +244,8 @@ inline bool wetFilters (float* const* feed, const float* const* diffused, int ch
 }
 
 /** sample = dry + e (k dry + s wet - dry), with dry and wet taken as 0 where not finite. */
-inline void mix (float* samples, const float* wet, const float* dryGains, const float* wetGains, const float* enables, int n) noexcept
+inline void mix (float* samples, const float* wet, const float* dryGains, const float* wetGains, const float* enables,
+                 int n) noexcept
 {
     int i = 0;
 

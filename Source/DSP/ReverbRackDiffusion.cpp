@@ -7,8 +7,8 @@
 namespace
 {
 // The tunings of juce::Reverb (at 44.1 kHz), which this stage reproduces.
-constexpr int combTunings[] { 1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617 };
-constexpr int allpassTunings[] { 556, 441, 341, 225 };
+constexpr int combTunings[]{1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617};
+constexpr int allpassTunings[]{556, 441, 341, 225};
 constexpr int stereoSpread = 23;
 constexpr double smoothingSeconds = 0.01;
 constexpr float wetScale = 3.0f;
@@ -89,7 +89,7 @@ void ReverbRackDiffusion::setSampleRate (double sampleRate)
         allpass[1][i].setSize ((rate * (allpassTunings[i] + stereoSpread)) / 44100);
     }
 
-    for (auto* smoother : { &damping, &feedback, &dryGain, &wetGain1, &wetGain2 })
+    for (auto* smoother : {&damping, &feedback, &dryGain, &wetGain1, &wetGain2})
         smoother->reset (sampleRate, smoothingSeconds);
 }
 
@@ -140,7 +140,7 @@ void ReverbRackDiffusion::process (float* left, float* right, int numSamples) no
     // Within a chunk no shorter than any line, every line reads only what it held before the chunk.
     const auto chunk = shortestLine (channels);
 
-    if (! REVERB_PRIMITIVES_USE_SSE || chunk < 4)
+    if (!REVERB_PRIMITIVES_USE_SSE || chunk < 4)
     {
         for (int i = 0; i < numSamples; ++i)
             processSample<channels> (left[i], channels == 2 ? right + i : nullptr);
@@ -149,14 +149,15 @@ void ReverbRackDiffusion::process (float* left, float* right, int numSamples) no
     }
 
     for (int start = 0; start < numSamples; start += chunk)
-        processChunk<channels> (left + start, channels == 2 ? right + start : nullptr, std::min (chunk, numSamples - start));
+        processChunk<channels> (left + start, channels == 2 ? right + start : nullptr,
+                                std::min (chunk, numSamples - start));
 }
 
 template <int channels>
 void ReverbRackDiffusion::processSample (float& left, float* right) noexcept
 {
     const auto in = (channels == 2 ? left + *right : left) * gain;
-    float out[2] {};
+    float out[2]{};
     const auto damp = damping.getNextValue();
     const auto feedbackLevel = feedback.getNextValue();
 
@@ -219,12 +220,13 @@ void ReverbRackDiffusion::processChunk (float* left, float* right, int n) noexce
     const auto undenormaliseAll = [offset] (simd::Vec x) { return sub (add (x, offset), offset); };
 
     // A settled smoother gives its target at every step: one value serves the chunk.
-    const bool steadyCombs = ! damping.isSmoothing() && ! feedback.isSmoothing();
-    const bool steadyOutput = ! dryGain.isSmoothing() && ! wetGain1.isSmoothing() && ! wetGain2.isSmoothing();
+    const bool steadyCombs = !damping.isSmoothing() && !feedback.isSmoothing();
+    const bool steadyOutput = !dryGain.isSmoothing() && !wetGain1.isSmoothing() && !wetGain2.isSmoothing();
     int k = 0;
 
     for (; k + 4 <= n; k += 4)
-        store (input + k, mul (channels == 2 ? add (load (left + k), load (right + k)) : load (left + k), splat (gain)));
+        store (input + k,
+               mul (channels == 2 ? add (load (left + k), load (right + k)) : load (left + k), splat (gain)));
 
     for (; k < n; ++k)
         input[k] = (channels == 2 ? left[k] + right[k] : left[k]) * gain;
@@ -268,7 +270,8 @@ void ReverbRackDiffusion::processChunk (float* left, float* right, int n) noexce
             for (int group = 0; group < groups; ++group)
             {
                 const auto c = group * 4;
-                auto o0 = load (combOut[c] + k), o1 = load (combOut[c + 1] + k), o2 = load (combOut[c + 2] + k), o3 = load (combOut[c + 3] + k);
+                auto o0 = load (combOut[c] + k), o1 = load (combOut[c + 1] + k), o2 = load (combOut[c + 2] + k),
+                     o3 = load (combOut[c + 3] + k);
                 _MM_TRANSPOSE4_PS (o0, o1, o2, o3);
                 auto t0 = step (state[group], o0, k);
                 auto t1 = step (state[group], o1, k + 1);
@@ -288,7 +291,9 @@ void ReverbRackDiffusion::processChunk (float* left, float* right, int n) noexce
             {
                 const auto c = group * 4;
                 alignas (16) float stored[4];
-                store (stored, step (state[group], _mm_setr_ps (combOut[c][k], combOut[c + 1][k], combOut[c + 2][k], combOut[c + 3][k]), k));
+                store (stored,
+                       step (state[group],
+                             _mm_setr_ps (combOut[c][k], combOut[c + 1][k], combOut[c + 2][k], combOut[c + 3][k]), k));
 
                 for (int i = 0; i < 4; ++i)
                     combIn[c + i][k] = stored[i];

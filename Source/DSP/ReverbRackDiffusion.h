@@ -56,13 +56,13 @@ private:
     Parameters parameters;
     float gain = 0.0f;
     Line comb[2][numCombs];
-    float combLast[2][numCombs] {};
+    float combLast[2][numCombs]{};
     Line allpass[2][numAllpasses];
     juce::SmoothedValue<float> damping, feedback, dryGain, wetGain1, wetGain2;
 
     // One chunk: each comb's outputs, then the values it stores; the per-sample smoother values.
-    alignas (16) float combOut[2 * numCombs][columnSize] {};
-    alignas (16) float combIn[2 * numCombs][columnSize] {};
-    alignas (16) float input[columnSize] {}, dampingValues[columnSize] {}, feedbackValues[columnSize] {};
-    alignas (16) float wet[2][columnSize] {}, ring[columnSize] {};
+    alignas (16) float combOut[2 * numCombs][columnSize]{};
+    alignas (16) float combIn[2 * numCombs][columnSize]{};
+    alignas (16) float input[columnSize]{}, dampingValues[columnSize]{}, feedbackValues[columnSize]{};
+    alignas (16) float wet[2][columnSize]{}, ring[columnSize]{};
 };

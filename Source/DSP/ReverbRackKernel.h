@@ -37,7 +37,8 @@ struct ReverbRackKernel
         float outputTaps[4][columnSize], loopDelay[columnSize], crossTaps[4][columnSize];
         float crossShare[columnSize], damping[columnSize], split[columnSize], lowGain[columnSize], highGain[columnSize];
         float inputToLoop[columnSize], modScale[columnSize], tankGains[3][columnSize];
-        float lateDelay[columnSize], lateSend[columnSize], lateFeedback[columnSize], lateTap1[columnSize], lateTap2[columnSize];
+        float lateDelay[columnSize], lateSend[columnSize], lateFeedback[columnSize], lateTap1[columnSize],
+            lateTap2[columnSize];
         float lateLevel[columnSize], earlyMix[columnSize], crossMix[columnSize], earlyDistance[columnSize];
         float width[columnSize], spread[columnSize], sideTone[columnSize], toneMix[columnSize], presence[columnSize];
         float dryLevel[columnSize], wetLevel[columnSize], outputGain[columnSize];
@@ -47,9 +48,11 @@ struct ReverbRackKernel
     struct Signals
     {
         float phase1[columnSize], phase2[columnSize], drift[columnSize], s1[columnSize], s2[columnSize], s3[columnSize];
-        float u[columnSize], d[columnSize], eL[columnSize], eR[columnSize], y[columnSize], erL[columnSize], erR[columnSize];
+        float u[columnSize], d[columnSize], eL[columnSize], eR[columnSize], y[columnSize], erL[columnSize],
+            erR[columnSize];
         float a1[columnSize], a2[columnSize], a3[columnSize], a4[columnSize], a0[columnSize];
-        float c1[columnSize], c2[columnSize], c3[columnSize], c4[columnSize], f[columnSize], lp[columnSize], low[columnSize];
+        float c1[columnSize], c2[columnSize], c3[columnSize], c4[columnSize], f[columnSize], lp[columnSize],
+            low[columnSize];
         float z[columnSize], r[columnSize], loopSample[columnSize], l0[columnSize], ll[columnSize], late[columnSize];
         float q1[columnSize], q2[columnSize], edL[columnSize], edR[columnSize], mid[columnSize], side[columnSize];
         float v1[columnSize], v2[columnSize], v3[columnSize], s0[columnSize], sl[columnSize];
@@ -101,7 +104,8 @@ struct ReverbRackKernel
 
     /** The reference order: every operation of one sample before the next sample starts. */
     template <bool stereo, bool settled>
-    static void renderSamples (Tank& tank, const Controls& c, const Fixed& fixed, float* left, float* right, int numSamples) noexcept;
+    static void renderSamples (Tank& tank, const Controls& c, const Fixed& fixed, float* left, float* right,
+                               int numSamples) noexcept;
 
     /** True when every delay the staged kernel reads across a chunk is long enough, for every value
         the smoothers can take until they settle. */
@@ -110,14 +114,15 @@ struct ReverbRackKernel
 
     /** The staged order: each step runs over the whole chunk before the next one. */
     template <bool stereo, bool settled>
-    static void renderStaged (Tank& tank, const Controls& c, const Fixed& fixed, float* left, float* right, int numSamples) noexcept;
+    static void renderStaged (Tank& tank, const Controls& c, const Fixed& fixed, float* left, float* right,
+                              int numSamples) noexcept;
 };
 
 /** The per-chunk working memory of the kernels: the control columns and the staged kernel's signals. */
 struct ReverbRackKernelScratch
 {
-    alignas (16) ReverbRackKernel::Controls controls {};
-    alignas (16) ReverbRackKernel::Signals signals {};
+    alignas (16) ReverbRackKernel::Controls controls{};
+    alignas (16) ReverbRackKernel::Signals signals{};
 };
 
 namespace reverbKernel
@@ -146,7 +151,7 @@ forcedinline float readClamped (const DelayBuffer& buffer, float clampedDelay) n
     const auto size = buffer.size;
     auto p = (float) buffer.writeIndex - clampedDelay;
 
-    if (! std::isfinite (p))
+    if (!std::isfinite (p))
         p = 0.0f;
     else if (p < 0.0f)
         p += (float) size;
@@ -228,7 +233,8 @@ inline void ReverbRackKernel::Modulators::advance (float modRate) noexcept
 
 inline ReverbRackKernel::Modulators ReverbRackKernel::modulatorsOf (const Tank& t, uint32_t seedIndex) noexcept
 {
-    return { t.drift, t.driftTarget, t.lfoPhase1, t.lfoPhase2, t.inverseSampleRate, t.driftCounter, t.driftInterval, seedIndex };
+    return {t.drift,        t.driftTarget,   t.lfoPhase1, t.lfoPhase2, t.inverseSampleRate,
+            t.driftCounter, t.driftInterval, seedIndex};
 }
 
 inline void ReverbRackKernel::keepModulators (Tank& t, const Modulators& m) noexcept

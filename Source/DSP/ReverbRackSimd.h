@@ -6,9 +6,9 @@
 
 #if REVERB_PRIMITIVES_USE_SSE
 
- #include <algorithm>
- #include <cstdint>
- #include <cstring>
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 /** Four-lane versions of the reverb's primitives (SSE2, the x86-64 baseline). Each one performs the
     same single-precision operations, in the same order and with the same operand order in every
@@ -19,12 +19,35 @@ namespace reverbSimd
 using Vec = __m128;
 using Ints = __m128i;
 
-forcedinline Vec splat (float x) noexcept { return _mm_set1_ps (x); }
-forcedinline Vec load (const float* p) noexcept { return _mm_loadu_ps (p); }
-forcedinline void store (float* p, Vec v) noexcept { _mm_storeu_ps (p, v); }
-forcedinline Vec add (Vec a, Vec b) noexcept { return _mm_add_ps (a, b); }
-forcedinline Vec sub (Vec a, Vec b) noexcept { return _mm_sub_ps (a, b); }
-forcedinline Vec mul (Vec a, Vec b) noexcept { return _mm_mul_ps (a, b); }
+forcedinline Vec splat (float x) noexcept
+{
+    return _mm_set1_ps (x);
+}
+
+forcedinline Vec load (const float* p) noexcept
+{
+    return _mm_loadu_ps (p);
+}
+
+forcedinline void store (float* p, Vec v) noexcept
+{
+    _mm_storeu_ps (p, v);
+}
+
+forcedinline Vec add (Vec a, Vec b) noexcept
+{
+    return _mm_add_ps (a, b);
+}
+
+forcedinline Vec sub (Vec a, Vec b) noexcept
+{
+    return _mm_sub_ps (a, b);
+}
+
+forcedinline Vec mul (Vec a, Vec b) noexcept
+{
+    return _mm_mul_ps (a, b);
+}
 
 /** A value that is either one per sample or the same for every sample. */
 struct Operand
@@ -36,7 +59,10 @@ struct Operand
     forcedinline float scalarAt (int k) const noexcept { return perSample ? values[k] : values[0]; }
 };
 
-forcedinline Vec absMask() noexcept { return _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff)); }
+forcedinline Vec absMask() noexcept
+{
+    return _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+}
 
 /** All bits set in the lanes whose value is finite. */
 forcedinline Vec finiteMask (Vec x) noexcept
@@ -90,10 +116,25 @@ forcedinline Vec sine (Vec x) noexcept
 
 namespace detail
 {
-forcedinline Ints bits (Vec x) noexcept { return _mm_castps_si128 (x); }
-forcedinline Vec fromBits (Ints x) noexcept { return _mm_castsi128_ps (x); }
-forcedinline Vec select (Vec mask, Vec a, Vec b) noexcept { return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b)); }
-forcedinline Vec selectInts (Ints mask, Vec a, Vec b) noexcept { return select (_mm_castsi128_ps (mask), a, b); }
+forcedinline Ints bits (Vec x) noexcept
+{
+    return _mm_castps_si128 (x);
+}
+
+forcedinline Vec fromBits (Ints x) noexcept
+{
+    return _mm_castsi128_ps (x);
+}
+
+forcedinline Vec select (Vec mask, Vec a, Vec b) noexcept
+{
+    return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b));
+}
+
+forcedinline Vec selectInts (Ints mask, Vec a, Vec b) noexcept
+{
+    return select (_mm_castsi128_ps (mask), a, b);
+}
 
 /** exp (a) - 1 for finite |a| below 27 ln 2 (or positive a below 88), by the classic reduction
     a = k ln 2 + r with a rational approximation on r: every path is evaluated and each lane takes
@@ -102,9 +143,9 @@ forcedinline Vec expm1 (Vec a) noexcept
 {
     const auto magnitude = _mm_and_si128 (bits (a), _mm_set1_epi32 (0x7fffffff));
     const auto negative = _mm_cmplt_ps (a, _mm_setzero_ps());
-    const auto reduced = _mm_cmpgt_epi32 (magnitude, _mm_set1_epi32 (0x3eb17218));    // |a| > ln 2 / 2
-    const auto wide = _mm_cmpgt_epi32 (magnitude, _mm_set1_epi32 (0x3f851591));       // |a| >= 1.5 ln 2
-    const auto tiny = _mm_cmplt_epi32 (magnitude, _mm_set1_epi32 (0x33000000));       // |a| < 2^-25
+    const auto reduced = _mm_cmpgt_epi32 (magnitude, _mm_set1_epi32 (0x3eb17218)); // |a| > ln 2 / 2
+    const auto wide = _mm_cmpgt_epi32 (magnitude, _mm_set1_epi32 (0x3f851591));    // |a| >= 1.5 ln 2
+    const auto tiny = _mm_cmplt_epi32 (magnitude, _mm_set1_epi32 (0x33000000));    // |a| < 2^-25
     const auto half = select (negative, splat (-0.5f), splat (0.5f));
     const auto kWide = _mm_cvttps_epi32 (add (mul (splat (1.4426950216e+00f), a), half));
     const auto kNear = _mm_or_si128 (_mm_castps_si128 (negative), _mm_set1_epi32 (1)); // -1 or 1
@@ -166,13 +207,15 @@ forcedinline Vec tanh (Vec x) noexcept
     const auto two = splat (2.0f);
     const auto quotient = _mm_div_ps (selectInts (aboveOne, two, _mm_xor_ps (m, splat (-0.0f))), add (m, two));
     auto z = selectInts (aboveOne, sub (splat (1.0f), quotient), quotient);
-    z = selectInts (_mm_cmpgt_epi32 (magnitude, _mm_set1_epi32 (0x41afffff)), sub (splat (1.0f), splat (1.0e-30f)), z); // |x| >= 22
+    z = selectInts (_mm_cmpgt_epi32 (magnitude, _mm_set1_epi32 (0x41afffff)), sub (splat (1.0f), splat (1.0e-30f)),
+                    z); // |x| >= 22
     const auto sign = _mm_and_ps (x, splat (-0.0f));
     z = _mm_or_ps (z, sign);
 
     // The infinities give +-1 (1 / x +- 1) and a NaN stays that NaN; tiny and zero values come back
     // (almost) as they are.
-    const auto nonFinite = selectInts (_mm_cmpgt_epi32 (magnitude, _mm_set1_epi32 (0x7f800000)), add (x, x), _mm_or_ps (splat (1.0f), sign));
+    const auto nonFinite = selectInts (_mm_cmpgt_epi32 (magnitude, _mm_set1_epi32 (0x7f800000)), add (x, x),
+                                       _mm_or_ps (splat (1.0f), sign));
     z = selectInts (_mm_cmpgt_epi32 (magnitude, _mm_set1_epi32 (0x7f7fffff)), nonFinite, z);
     z = selectInts (_mm_cmplt_epi32 (magnitude, _mm_set1_epi32 (0x24000000)), mul (x, add (splat (1.0f), x)), z);
     return selectInts (_mm_cmpeq_epi32 (magnitude, _mm_setzero_si128()), x, z);
@@ -226,7 +269,8 @@ forcedinline Vec readClamped (const float* data, int size, Ints writeIndex, Vec 
     one contiguous run (below 2^22 a whole number of samples is an even number of rounding steps,
     so even a halfway case rounds alike). Returns false, having written nothing, when that does
     not hold. */
-inline bool readSteady (const float* data, int size, int firstWriteIndex, float clampedDelay, float* out, int count) noexcept
+inline bool readSteady (const float* data, int size, int firstWriteIndex, float clampedDelay, float* out,
+                        int count) noexcept
 {
     const auto lastWriteIndex = firstWriteIndex + count - 1;
     const auto first = (float) firstWriteIndex - clampedDelay;
@@ -237,8 +281,8 @@ inline bool readSteady (const float* data, int size, int firstWriteIndex, float 
 
     constexpr auto evenSteps = 4194304.0f;
 
-    if (lastWriteIndex >= size || ! (first > 0.0f) || ! (last < evenSteps) || (firstBits >> 23) != (lastBits >> 23)
-        || last - first != (float) (count - 1))
+    if (lastWriteIndex >= size || !(first > 0.0f) || !(last < evenSteps) || (firstBits >> 23) != (lastBits >> 23) ||
+        last - first != (float) (count - 1))
         return false;
 
     const auto start = (int) first;

@@ -15,8 +15,8 @@ namespace reverbStaged
 {
 using reverbKernel::AllpassLine;
 using reverbKernel::allpassStep;
-using reverbKernel::fractionalReadGuard;
 using reverbKernel::DelayBuffer;
+using reverbKernel::fractionalReadGuard;
 using reverbSimd::Operand;
 using TapDiffuser = ReverbRackTank::TapDiffuser;
 using SmearDiffuser = ReverbRackTank::SmearDiffuser;
@@ -29,18 +29,18 @@ inline constexpr int shortestStretch = 4;
 
 inline Operand constant (const float& value) noexcept
 {
-    return { &value, false };
+    return {&value, false};
 }
 
 /** Sanitised reads of a line at delays already limited to 1 .. size - 3; sample k reads with the
     write index firstWriteIndex + k. */
 inline bool holdsStill (Operand values, int n) noexcept
 {
-    if (! values.perSample)
+    if (!values.perSample)
         return true;
 
     for (int k = 1; k < n; ++k)
-        if (! (values.values[k] == values.values[0]))
+        if (!(values.values[k] == values.values[0]))
             return false;
 
     return true;
@@ -48,7 +48,8 @@ inline bool holdsStill (Operand values, int n) noexcept
 
 inline void readLine (const DelayBuffer& line, int firstWriteIndex, Operand delay, float* out, int n) noexcept
 {
-    if (holdsStill (delay, n) && simd::readSteady (line.data.data(), line.size, firstWriteIndex, delay.values[0], out, n))
+    if (holdsStill (delay, n) &&
+        simd::readSteady (line.data.data(), line.size, firstWriteIndex, delay.values[0], out, n))
         return;
 
     for (int k = 0; k < n; k += 4)
@@ -67,8 +68,8 @@ inline int wrapForward (int index, int count, int size) noexcept
 /** allpassStep over n samples into y (which must not be x), in stretches shorter than the
     shortest delay; a line delayed by fewer than shortestStretch samples runs sample by sample.
     clamped, stored and taken are working arrays; clamped may be the delay array itself. */
-inline void allpassRun (AllpassLine& line, const float* x, Operand g, Operand delay, float* y, float* clamped, float* stored,
-                 float* taken, int n) noexcept
+inline void allpassRun (AllpassLine& line, const float* x, Operand g, Operand delay, float* y, float* clamped,
+                        float* stored, float* taken, int n) noexcept
 {
     auto& buffer = line.buffer;
     auto shortest = 0.0f;
@@ -100,21 +101,23 @@ inline void allpassRun (AllpassLine& line, const float* x, Operand g, Operand de
         return;
     }
 
-    const Operand delays { clamped, delay.perSample };
+    const Operand delays{clamped, delay.perSample};
 
     for (int start = 0; start < n; start += stretch)
     {
         const auto end = std::min (n, start + stretch);
         const auto count = end - start;
-        const bool steady = ! delay.perSample && buffer.writeIndex + count <= buffer.size
-                            && simd::readSteady (buffer.data.data(), buffer.size, buffer.writeIndex, clamped[0], taken + start, count);
+        const bool steady =
+            !delay.perSample && buffer.writeIndex + count <= buffer.size &&
+            simd::readSteady (buffer.data.data(), buffer.size, buffer.writeIndex, clamped[0], taken + start, count);
 
         for (int k = start; k < end; k += 4)
         {
-            const auto r = steady ? simd::load (taken + k)
-                                  : simd::sanitise (simd::readClamped (buffer.data.data(), buffer.size,
-                                                                       simd::wrappedIndices (buffer.writeIndex + (k - start), buffer.size),
-                                                                       delays.at (k)));
+            const auto r =
+                steady ? simd::load (taken + k)
+                       : simd::sanitise (simd::readClamped (
+                             buffer.data.data(), buffer.size,
+                             simd::wrappedIndices (buffer.writeIndex + (k - start), buffer.size), delays.at (k)));
             const auto xs = simd::sanitise (simd::load (x + k));
             const auto gk = g.at (k);
             const auto yk = simd::sanitise (simd::sub (r, simd::mul (gk, xs)));
@@ -130,7 +133,8 @@ inline void allpassRun (AllpassLine& line, const float* x, Operand g, Operand de
 /** ReverbRackTank::diffuserStage over n samples into y (which must not be x). The value a stage
     reads was written `length` samples before, so stretches of up to `length` samples read only
     values written before the stretch. */
-inline void diffuserRun (std::vector<float>& stage, int32_t& position, float g, const float* x, float* y, float* taken, float* stored, int n) noexcept
+inline void diffuserRun (std::vector<float>& stage, int32_t& position, float g, const float* x, float* y, float* taken,
+                         float* stored, int n) noexcept
 {
     const auto size = (int) stage.size();
     const auto length = size - 1;
@@ -163,9 +167,10 @@ inline void diffuserRun (std::vector<float>& stage, int32_t& position, float g, 
     }
 }
 
-inline void tapDiffuserRun (TapDiffuser& diffuser, const float* x, float* out, ReverbRackKernel::Signals& s, int n) noexcept
+inline void tapDiffuserRun (TapDiffuser& diffuser, const float* x, float* out, ReverbRackKernel::Signals& s,
+                            int n) noexcept
 {
-    float* next[2] { s.pingA, s.pingB };
+    float* next[2]{s.pingA, s.pingB};
     const float* in = x;
 
     for (int k = 0; k < n; k += 4)
@@ -191,7 +196,8 @@ inline void tapDiffuserRun (TapDiffuser& diffuser, const float* x, float* out, R
 }
 
 /** The smear diffuser's stages; its lowpass runs in the caller's sample loop. */
-inline const float* smearStagesRun (SmearDiffuser& diffuser, const float* x, ReverbRackKernel::Signals& s, int n) noexcept
+inline const float* smearStagesRun (SmearDiffuser& diffuser, const float* x, ReverbRackKernel::Signals& s,
+                                    int n) noexcept
 {
     const float* in = x;
 
@@ -230,8 +236,9 @@ struct DcBlocker
 {
     float lastInput, lastOutput;
 
-    explicit DcBlocker (const reverbPrimitives::DcBlockerState& stored) noexcept
-        : lastInput (reverbPrimitives::finiteOrZero (stored.lastInput)), lastOutput (reverbPrimitives::finiteOrZero (stored.lastOutput))
+    explicit DcBlocker (const reverbPrimitives::DcBlockerState& stored) noexcept :
+        lastInput (reverbPrimitives::finiteOrZero (stored.lastInput)),
+        lastOutput (reverbPrimitives::finiteOrZero (stored.lastOutput))
     {
     }
 
@@ -257,7 +264,10 @@ struct SmearLowpass
 {
     float state, coefficient;
 
-    explicit SmearLowpass (const SmearDiffuser& diffuser) noexcept : state (diffuser.lowpassState), coefficient (diffuser.lowpassCoefficient) {}
+    explicit SmearLowpass (const SmearDiffuser& diffuser) noexcept :
+        state (diffuser.lowpassState), coefficient (diffuser.lowpassCoefficient)
+    {
+    }
 
     float operator() (float x) noexcept
     {
