@@ -252,25 +252,12 @@ TEST (ReverbKernels, MonoIgnoresTheSideNetwork)
     EXPECT_EQ (input, other);
 }
 
-/** The record the rack's reverb hands to the tank, as far as the lengths and the network go. */
+/** The record the rack's reverb hands to the tank once prepared. */
 Settings rackVoicing()
 {
-    Settings s;
-    s.mode = 1;
-    s.preDelayMs = 0.0f;
-    s.damping = 0.5f;
-    s.ambience = 1.0f;
-    s.seed = 0.5f;
-    s.inputAllpass1Ms = 3.38f;
-    s.inputAllpass2Ms = 5.96f;
-    s.outputTap2Ms = 24.4f;
-    s.tankAllpass1Ms = 37.57f;
-    s.outputAllpass1Ms = 2.25f;
-    s.earlyTap1Ms = 1.88f;
-    s.crossTap1Ms = 29.91f;
-    s.crossTap2Ms = 126.21f;
-    s.lateDelayMs = 90.0f;
-    return s;
+    ReverbRack reverb;
+    reverb.prepare ({ sampleRate, 128, 2 });
+    return reverb.getTargetSettings();
 }
 
 struct StagedCase

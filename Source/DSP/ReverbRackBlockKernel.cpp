@@ -57,10 +57,10 @@ bool ReverbRackKernel::canRenderStaged (const Tank& t, const Fixed& fixed) noexc
     for (int i = 0; i < 4; ++i)
         holds =
             holds && delayStaysWithin (t.crossTap[i], fixed.loopLimit, feedbackBehind, unlimited) &&
-            ((!stereo && i % 2 == 1) || delayStaysWithin (t.outputTap[i], fixed.loopLimit, feedbackBehind, unlimited));
+            ((! stereo && i % 2 == 1) || delayStaysWithin (t.outputTap[i], fixed.loopLimit, feedbackBehind, unlimited));
 
     for (int i = 0; i < 5; ++i)
-        holds = holds && ((!stereo && i == 2) ||
+        holds = holds && ((! stereo && i == 2) ||
                           delayStaysWithin (t.earlyTap[i], fixed.earlyLimit, shortestTapAfterWrite, earlyLongest));
 
     return holds;
@@ -80,7 +80,7 @@ void ReverbRackKernel::renderStaged (Tank& t, const Controls& c, const Fixed& fi
     auto& s = t.kernelScratch->signals;
     const auto& w = *fixed.weights;
     const auto& g = t.earlyTapGains;
-    const auto column = [] (const float* values) { return Operand{values, !settled}; };
+    const auto column = [] (const float* values) { return Operand{values, ! settled}; };
 
     // A. Modulators, input, predelay and input lowpass, sample by sample.
     const auto earlyStart = t.earlyBuffer.writeIndex;
@@ -106,17 +106,7 @@ void ReverbRackKernel::renderStaged (Tank& t, const Controls& c, const Fixed& fi
             write (t.preDelayBuffer, v);
             write (t.earlyBuffer, v);
 
-            if (c.preDelay[k] > undelayedBelowSamples)
-            {
-                auto p = (float) t.preDelayBuffer.writeIndex - c.preDelayOffset[k];
-
-                if (!std::isfinite (p))
-                    p = 0.0f;
-                else if (p < 0.0f)
-                    p += (float) t.preDelayBuffer.size;
-
-                v = t.preDelayBuffer.data[(size_t) std::min (std::max ((int) p, 0), t.preDelayBuffer.size - 1)];
-            }
+            v = predelayed (t.preDelayBuffer, c.preDelay[k], c.preDelayOffset[k], v);
 
             s.u[i] = inputLowpass (v, c.bandwidth[k]);
         }

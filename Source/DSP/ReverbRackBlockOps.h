@@ -185,7 +185,7 @@ inline bool wetFilters (float* const* feed, const float* const* diffused, int ch
         for (int i = 0; i < n; ++i)
         {
             const auto x = feed[ch][i] + diffused[ch][i];
-            fault = fault || !std::isfinite (x);
+            fault = fault || ! std::isfinite (x);
             feed[ch][i] = finiteOrZero (x);
         }
     }

@@ -140,7 +140,7 @@ void ReverbRackDiffusion::process (float* left, float* right, int numSamples) no
     // Within a chunk no shorter than any line, every line reads only what it held before the chunk.
     const auto chunk = shortestLine (channels);
 
-    if (!REVERB_PRIMITIVES_USE_SSE || chunk < 4)
+    if (! REVERB_PRIMITIVES_USE_SSE || chunk < 4)
     {
         for (int i = 0; i < numSamples; ++i)
             processSample<channels> (left[i], channels == 2 ? right + i : nullptr);
@@ -220,8 +220,8 @@ void ReverbRackDiffusion::processChunk (float* left, float* right, int n) noexce
     const auto undenormaliseAll = [offset] (simd::Vec x) { return sub (add (x, offset), offset); };
 
     // A settled smoother gives its target at every step: one value serves the chunk.
-    const bool steadyCombs = !damping.isSmoothing() && !feedback.isSmoothing();
-    const bool steadyOutput = !dryGain.isSmoothing() && !wetGain1.isSmoothing() && !wetGain2.isSmoothing();
+    const bool steadyCombs = ! damping.isSmoothing() && ! feedback.isSmoothing();
+    const bool steadyOutput = ! dryGain.isSmoothing() && ! wetGain1.isSmoothing() && ! wetGain2.isSmoothing();
     int k = 0;
 
     for (; k + 4 <= n; k += 4)

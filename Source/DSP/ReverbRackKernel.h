@@ -151,7 +151,7 @@ forcedinline float readClamped (const DelayBuffer& buffer, float clampedDelay) n
     const auto size = buffer.size;
     auto p = (float) buffer.writeIndex - clampedDelay;
 
-    if (!std::isfinite (p))
+    if (! std::isfinite (p))
         p = 0.0f;
     else if (p < 0.0f)
         p += (float) size;
@@ -190,6 +190,23 @@ forcedinline float scaledCoefficient (const AllpassLine& line, float scale) noex
 forcedinline float modulatedDelay (const AllpassLine& line, float m, float depth) noexcept
 {
     return std::max (1.0f, line.delay + m * depth);
+}
+
+/** The predelayed input: an integer read preDelayOffset samples behind the newest sample (wrapped,
+    position 0 when not finite), or v itself while the predelay is below half a sample. */
+forcedinline float predelayed (const DelayBuffer& line, float preDelay, float preDelayOffset, float v) noexcept
+{
+    if (! (preDelay > undelayedBelowSamples))
+        return v;
+
+    auto p = (float) line.writeIndex - preDelayOffset;
+
+    if (! std::isfinite (p))
+        p = 0.0f;
+    else if (p < 0.0f)
+        p += (float) line.size;
+
+    return line.data[(size_t) std::min (std::max ((int) p, 0), line.size - 1)];
 }
 
 /** The wet path's tanh: the four-lane one on a single lane, so that both kernel orders round alike. */

@@ -267,17 +267,7 @@ void ReverbRackKernel::renderSamples (Tank& t, const Controls& c, const Fixed& f
         write (t.preDelayBuffer, v);
         write (t.earlyBuffer, v);
 
-        if (c.preDelay[k] > undelayedBelowSamples)
-        {
-            auto p = (float) t.preDelayBuffer.writeIndex - c.preDelayOffset[k];
-
-            if (! std::isfinite (p))
-                p = 0.0f;
-            else if (p < 0.0f)
-                p += (float) t.preDelayBuffer.size;
-
-            v = t.preDelayBuffer.data[(size_t) std::min (std::max ((int) p, 0), t.preDelayBuffer.size - 1)];
-        }
+        v = predelayed (t.preDelayBuffer, c.preDelay[k], c.preDelayOffset[k], v);
 
         // 2.-3. Input lowpass and diffusion.
         const auto u = onePoleLowpass (t.inputLowpassState, v, c.bandwidth[k]);

@@ -281,7 +281,7 @@ inline bool readSteady (const float* data, int size, int firstWriteIndex, float 
 
     constexpr auto evenSteps = 4194304.0f;
 
-    if (lastWriteIndex >= size || !(first > 0.0f) || !(last < evenSteps) || (firstBits >> 23) != (lastBits >> 23) ||
+    if (lastWriteIndex >= size || ! (first > 0.0f) || ! (last < evenSteps) || (firstBits >> 23) != (lastBits >> 23) ||
         last - first != (float) (count - 1))
         return false;
 

@@ -36,11 +36,11 @@ inline Operand constant (const float& value) noexcept
     write index firstWriteIndex + k. */
 inline bool holdsStill (Operand values, int n) noexcept
 {
-    if (!values.perSample)
+    if (! values.perSample)
         return true;
 
     for (int k = 1; k < n; ++k)
-        if (!(values.values[k] == values.values[0]))
+        if (! (values.values[k] == values.values[0]))
             return false;
 
     return true;
@@ -108,7 +108,7 @@ inline void allpassRun (AllpassLine& line, const float* x, Operand g, Operand de
         const auto end = std::min (n, start + stretch);
         const auto count = end - start;
         const bool steady =
-            !delay.perSample && buffer.writeIndex + count <= buffer.size &&
+            ! delay.perSample && buffer.writeIndex + count <= buffer.size &&
             simd::readSteady (buffer.data.data(), buffer.size, buffer.writeIndex, clamped[0], taken + start, count);
 
         for (int k = start; k < end; k += 4)
