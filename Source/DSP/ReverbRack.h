@@ -125,9 +125,14 @@ private:
         numScratchRows
     };
 
-    std::vector<float> scratch;
-    float* scratchRow (ScratchRow row) noexcept { return scratch.data() + (size_t) row * (size_t) (maxBlockSize + scratchPadding); }
     static constexpr int scratchPadding = 8;
+    std::vector<float> scratch;
+
+    float* scratchRow (ScratchRow row) noexcept
+    {
+        return scratch.data() + (size_t) row * (size_t) (maxBlockSize + scratchPadding);
+    }
+
     Tank tank;
     Settings target;
     float lastDecayAmount = -1.0f;

@@ -9,7 +9,6 @@
 #include <memory>
 #include <vector>
 
-class ReverbRack;
 struct ReverbRackKernel;
 struct ReverbRackKernelScratch;
 
