@@ -1,10 +1,14 @@
 #include "DSP/ReverbRack.h"
+#include "DSP/ReverbRackKernel.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -74,6 +78,35 @@ TEST (ReverbKernels, SineFollowsTheLibrarySine)
         worst = std::max (worst, std::abs ((double) reverbPrimitives::sine ((float) x) - (double) std::sin ((float) x)));
 
     EXPECT_LT (worst, 1.2e-7);
+}
+
+// The wet path saturates with the kernels' own tanh; it must stay within a float step of the C
+// library's over the sanitised range and beyond, keep its sign and its zeros, and give +-1 for the
+// infinities.
+TEST (ReverbKernels, SaturationFollowsTheLibraryTanh)
+{
+    const auto ulpsApart = [] (float a, float b)
+    {
+        int32_t x, y;
+        std::memcpy (&x, &a, sizeof x);
+        std::memcpy (&y, &b, sizeof y);
+        return std::abs ((int64_t) x - (int64_t) y);
+    };
+    int64_t worst = 0;
+
+    for (auto x = -30.0; x < 30.0; x += 1.0e-4)
+        for (auto v : { (float) x, (float) x * 1.0e-6f })
+            worst = std::max (worst, ulpsApart (reverbKernel::saturate (v), std::tanh (v)));
+
+    EXPECT_LE (worst, 1);
+
+    for (auto v : { 0.0f, -0.0f, 1.0e-30f, -3.0e-20f, 1.0f, -1.0f, 22.0f, -8.0f })
+        EXPECT_LE (ulpsApart (reverbKernel::saturate (v), std::tanh (v)), 1) << v;
+
+    EXPECT_TRUE (std::signbit (reverbKernel::saturate (-0.0f)));
+    EXPECT_EQ (reverbKernel::saturate (std::numeric_limits<float>::infinity()), 1.0f);
+    EXPECT_EQ (reverbKernel::saturate (-std::numeric_limits<float>::infinity()), -1.0f);
+    EXPECT_TRUE (std::isnan (reverbKernel::saturate (std::numeric_limits<float>::quiet_NaN())));
 }
 
 TEST (ReverbKernels, SilenceAfterResetStaysExactlySilent)
@@ -218,6 +251,142 @@ TEST (ReverbKernels, MonoIgnoresTheSideNetwork)
     renderMono (*b, other);
     EXPECT_EQ (input, other);
 }
+
+/** The record the rack's reverb hands to the tank once prepared. */
+Settings rackVoicing()
+{
+    ReverbRack reverb;
+    reverb.prepare ({ sampleRate, 128, 2 });
+    return reverb.getTargetSettings();
+}
+
+struct StagedCase
+{
+    std::string name;
+    double rate;
+    bool stereo;
+    int blockSize;
+    std::function<void (Settings& first, Settings& later)> voice;
+    bool staged; // whether the delays allow the staged order at all
+};
+
+std::ostream& operator<< (std::ostream& os, const StagedCase& c)
+{
+    return os << c.name;
+}
+
+class ReverbKernelsStaged : public ::testing::TestWithParam<StagedCase>
+{
+};
+
+// The staged kernel runs each step over a chunk before the next one; wherever it is taken it must
+// give the bits of the sample-by-sample order, through glides, NaN records and stages too short
+// to stage, and the guard must send delays shorter than a chunk to the sample-by-sample order.
+TEST_P (ReverbKernelsStaged, GivesTheBitsOfTheSampleOrder)
+{
+    const auto& param = GetParam();
+    auto first = rackVoicing();
+    auto later = first;
+    param.voice (first, later);
+
+    Tank staged, reference;
+
+    for (auto* tank : { &staged, &reference })
+    {
+        tank->prepare (param.rate);
+        tank->setSettings (first);
+    }
+
+    EXPECT_EQ (param.stereo ? ReverbRackKernel::canRenderStaged<true> (staged, ReverbRackKernel::fixedFor (staged))
+                            : ReverbRackKernel::canRenderStaged<false> (staged, ReverbRackKernel::fixedFor (staged)),
+               param.staged);
+
+    const auto length = (int) (param.rate * 0.6);
+    auto a = Stereo::noise (length, 0.5f, 23);
+
+    for (int i = length / 6; i < length / 2; ++i)
+        a.left[(size_t) i] = a.right[(size_t) i] = 0.0f; // the tail alone, between two bursts
+
+    a.left[3] = 2.0f;
+    auto b = a;
+
+    for (int start = 0; start < length; start += param.blockSize)
+    {
+        if (start <= length / 3 && length / 3 < start + param.blockSize)
+        {
+            staged.setSettings (later);
+            reference.setSettings (later);
+        }
+
+        const auto n = std::min (param.blockSize, length - start);
+        const auto at = (size_t) start;
+
+        if (param.stereo)
+        {
+            ReverbRackKernel::render<true> (staged, a.left.data() + at, a.right.data() + at, n);
+            ReverbRackKernel::render<true> (reference, b.left.data() + at, b.right.data() + at, n, false);
+        }
+        else
+        {
+            ReverbRackKernel::render<false> (staged, a.left.data() + at, nullptr, n);
+            ReverbRackKernel::render<false> (reference, b.left.data() + at, nullptr, n, false);
+        }
+    }
+
+    EXPECT_EQ (std::memcmp (a.left.data(), b.left.data(), sizeof (float) * a.left.size()), 0);
+    EXPECT_EQ (std::memcmp (a.right.data(), b.right.data(), sizeof (float) * a.right.size()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, ReverbKernelsStaged,
+    ::testing::Values (
+        StagedCase { "rackVoicingStereo48k", 48000.0, true, 128, [] (Settings&, Settings&) {}, true },
+        StagedCase { "rackVoicingMonoOddBlocks", 44100.0, false, 13, [] (Settings&, Settings&) {}, true },
+        StagedCase { "defaultRecordLongBlocks96k", 96000.0, true, 813, [] (Settings& f, Settings& l) { f = l = Settings {}; }, true },
+        StagedCase { "singleSampleBlocks", 48000.0, true, 1, [] (Settings&, Settings&) {}, true },
+        StagedCase { "glidingLengthsGainsAndSeed", 44100.0, true, 37,
+                     [] (Settings&, Settings& l)
+                     {
+                         l.decay = 0.95f;
+                         l.loopDelayMs = 140.0f;
+                         l.lateDelayMs = 70.0f;
+                         l.width = 0.4f;
+                         l.dryLevel = 0.5f;
+                         l.modDepth = 1.0f;
+                         l.seed = 0.2f;
+                         l.outputGainDb = 6.0f;
+                     },
+                     true },
+        StagedCase { "glidingMono", 48000.0, false, 256, [] (Settings&, Settings& l) { l.decay = 0.1f; l.earlyTap5Ms = 30.0f; }, true },
+        StagedCase { "stagesShorterThanAChunk", 48000.0, true, 64,
+                     [] (Settings& f, Settings& l)
+                     {
+                         f.inputAllpass2Ms = 0.05f;
+                         f.outputAllpass1Ms = 0.1f;
+                         f.outputAllpass2Ms = 0.6f;
+                         f.tankAllpass2Ms = 0.5f;
+                         f.earlyTap1Ms = 0.1f;
+                         l = f;
+                     },
+                     true },
+        StagedCase { "nanInTheRecord", 48000.0, true, 128,
+                     [] (Settings&, Settings& l) { l.tailTone = std::numeric_limits<float>::quiet_NaN(); }, true },
+        StagedCase { "longPredelay", 48000.0, true, 128, [] (Settings& f, Settings& l) { f.preDelayMs = 180.0f; l.preDelayMs = 20.0f; }, true },
+        StagedCase { "loopTapShorterThanAChunk", 44100.0, true, 64,
+                     [] (Settings& f, Settings& l)
+                     {
+                         f.outputTap1Ms = 0.5f;
+                         l = f;
+                     },
+                     false },
+        StagedCase { "crossTapShorterThanAChunkMono", 48000.0, false, 128,
+                     [] (Settings& f, Settings& l)
+                     {
+                         f.crossTap1Ms = 0.2f;
+                         l = f;
+                     },
+                     false }),
+    [] (const auto& caseInfo) { return caseInfo.param.name; });
 
 TEST (ReverbKernels, OneSamplePredelayAddsNoDelay)
 {

@@ -1,5 +1,6 @@
 #include "ReverbRack.h"
 #include "RackRamp.h"
+#include "ReverbRackBlockOps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -185,6 +186,8 @@ void ReverbRack::prepare (const juce::dsp::ProcessSpec& spec)
         line->setMaximumDelayInSamples ((int) std::ceil (sampleRate * predelayLineSeconds) + predelayLineGuard);
         line->prepare (channelCount);
     }
+
+    scratch.assign ((size_t) numScratchRows * (size_t) (maxBlockSize + scratchPadding), 0.0f);
 
     const auto rate = (float) std::max (sampleRate, 1.0);
     highPassCoefficient = std::exp (-juce::MathConstants<float>::twoPi * defaultHighPassHz / rate);
@@ -458,21 +461,12 @@ float ReverbRack::longestPredelaySamples() const noexcept
 void ReverbRack::takeInput (const juce::dsp::AudioBlock<float>& block, const BlockRamps& ramps) noexcept
 {
     const auto numBlockChannels = (int) block.getNumChannels();
+    auto* gains = scratchRow (enableGains);
+    reverbBlockOps::rampValues (ramps.enable, ramps.n, true, gains);
 
     for (int ch = 0; ch < channelCount; ++ch)
-    {
-        const auto* in = block.getChannelPointer ((size_t) std::min (ch, numBlockChannels - 1));
-        auto* dry = dryBuffer.getWritePointer (ch);
-        auto* feed = feedBuffer.getWritePointer (ch);
-
-        for (int i = 0; i < ramps.n; ++i)
-        {
-            const auto e = clampTo (ramps.enable.at (ramps.position (i)), 0.0f, 1.0f);
-            const auto x = finiteOrZero (in[i]);
-            dry[i] = x;
-            feed[i] = e * x;
-        }
-    }
+        reverbBlockOps::takeFinite (block.getChannelPointer ((size_t) std::min (ch, numBlockChannels - 1)), gains,
+                                    dryBuffer.getWritePointer (ch), feedBuffer.getWritePointer (ch), ramps.n);
 }
 
 void ReverbRack::runPredelay (int n) noexcept
@@ -491,6 +485,14 @@ void ReverbRack::runPredelay (int n) noexcept
         predelayChangePending = false;
     }
 
+    // Both lines hold their delays for the whole block, so their interpolation is worked out once.
+    const auto tapA = predelayA.tapFor (clampTo (predelayDelayA, 1.0f, longestDelay));
+    const auto tapB = predelayB.tapFor (clampTo (predelayDelayB, 1.0f, longestDelay));
+    auto* const* feed = feedBuffer.getArrayOfWritePointers();
+
+    if (predelayCrossfadeCounter <= 0 && runSteadyPredelay (n, predelayUsesA ? tapA : tapB))
+        return;
+
     for (int i = 0; i < n; ++i)
     {
         const bool crossfading = predelayCrossfadeCounter > 0;
@@ -508,21 +510,23 @@ void ReverbRack::runPredelay (int n) noexcept
         auto& idleLine = predelayUsesA ? predelayB : predelayA;
         const auto soundingDelay = predelayUsesA ? predelayDelayA : predelayDelayB;
         const auto idleDelay = predelayUsesA ? predelayDelayB : predelayDelayA;
+        const auto& soundingTap = predelayUsesA ? tapA : tapB;
+        const auto& idleTap = predelayUsesA ? tapB : tapA;
 
         for (int ch = 0; ch < channelCount; ++ch)
         {
-            auto& sample = feedBuffer.getWritePointer (ch)[i];
+            auto& sample = feed[ch][i];
             const auto x = finiteOrZero (sample);
 
             // A line whose delay rounds to nothing passes the sample straight through; its read
             // position still moves on, as does the idle line's when no crossfade needs its value.
-            const auto readLine = [x, ch, longestDelay] (PredelayLine& line, float delaySamples)
+            const auto readLine = [x, ch] (PredelayLine& line, float delaySamples, const PredelayLine::Tap& tap)
             {
                 auto v = x;
 
                 if (delaySamples > undelayedBelowSamples)
                 {
-                    v = line.read (ch, clampTo (delaySamples, 1.0f, longestDelay));
+                    v = line.read (ch, tap);
 
                     if (! std::isfinite (v))
                         v = x;
@@ -532,11 +536,11 @@ void ReverbRack::runPredelay (int n) noexcept
                 return v;
             };
 
-            const auto sounding = readLine (soundingLine, soundingDelay);
+            const auto sounding = readLine (soundingLine, soundingDelay, soundingTap);
             auto out = sounding;
 
             if (crossfading)
-                out = sounding * keep + readLine (idleLine, idleDelay) * take;
+                out = sounding * keep + readLine (idleLine, idleDelay, idleTap) * take;
             else
                 idleLine.advance (ch);
 
@@ -548,6 +552,44 @@ void ReverbRack::runPredelay (int n) noexcept
         if (crossfading && --predelayCrossfadeCounter == 0)
             predelayUsesA = ! predelayUsesA;
     }
+}
+
+bool ReverbRack::runSteadyPredelay (int n, const PredelayLine::Tap& tap) noexcept
+{
+    // Without a crossfade only the sounding line is read; when its delay reaches further back than
+    // the block, all of the block's reads can come before its pushes.
+    auto& soundingLine = predelayUsesA ? predelayA : predelayB;
+    auto& idleLine = predelayUsesA ? predelayB : predelayA;
+    const bool delayed = (predelayUsesA ? predelayDelayA : predelayDelayB) > undelayedBelowSamples;
+
+    for (int ch = 0; ch < channelCount; ++ch)
+        if (delayed && ! soundingLine.readsOnlyEarlierPushes (ch, tap, n))
+            return false;
+
+    auto* reads = scratchRow (predelayReads);
+    auto* gather = scratchRow (predelayGather);
+
+    for (int ch = 0; ch < channelCount; ++ch)
+    {
+        auto* feed = feedBuffer.getWritePointer (ch);
+
+        for (int i = 0; i < n; ++i)
+            feed[i] = finiteOrZero (feed[i]);
+
+        if (delayed)
+            soundingLine.readBlock (ch, tap, reads, n, gather);
+
+        soundingLine.advance (ch, n);
+        idleLine.advance (ch, n);
+        predelayA.pushBlock (ch, feed, n);
+        predelayB.pushBlock (ch, feed, n);
+
+        if (delayed)
+            for (int i = 0; i < n; ++i)
+                feed[i] = std::isfinite (reads[i]) ? reads[i] : feed[i];
+    }
+
+    return true;
 }
 
 void ReverbRack::requestShimmerBand (float bandLow, float bandHigh, int n) noexcept
@@ -648,24 +690,27 @@ bool ReverbRack::renderWet (float shimmerFeedLevel, float diffusionSendLevel, co
     auto* feedR = wetChannels > 1 ? feedBuffer.getWritePointer (1) : nullptr;
     const auto* dryL = dryBuffer.getReadPointer (0);
     const auto* dryR = wetChannels > 1 ? dryBuffer.getReadPointer (1) : nullptr;
-    const auto shimmerGain = [&ramps] (int i) { return clampTo (ramps.shimmerGate.at (ramps.position (i)), 0.0f, 1.0f); };
+    auto* gains = scratchRow (shimmerGains);
+    reverbBlockOps::rampValues (ramps.shimmerGate, n, true, gains);
 
-    // The shimmer voices feed the tank's input.
+    // The shimmer voices feed the tank's input. The diffusion buffer is free until the send below.
     if (voicesActive)
     {
-        for (int i = 0; i < n; ++i)
-        {
-            const auto g = shimmerGain (i);
+        auto* voiceL = diffusionBuffer.getWritePointer (0);
+        auto* voiceR = feedR != nullptr ? diffusionBuffer.getWritePointer (1) : nullptr;
 
-            if (feedR != nullptr)
-            {
-                feedL[i] += shimmer[0].process (dryL[i] + voiceCrossFeed * dryR[i]) * shimmerFeedLevel * g;
-                feedR[i] += shimmer[1].process (dryR[i] + voiceCrossFeed * dryL[i]) * shimmerFeedLevel * g;
-            }
-            else
-            {
-                feedL[i] += shimmer[0].process (dryL[i]) * shimmerFeedLevel * g;
-            }
+        if (feedR != nullptr)
+        {
+            reverbBlockOps::crossFeed (dryL, dryR, voiceCrossFeed, voiceL, n);
+            reverbBlockOps::crossFeed (dryR, dryL, voiceCrossFeed, voiceR, n);
+            ShimmerVoice::processPair (shimmer[0], shimmer[1], voiceL, voiceR, voiceL, voiceR, n);
+            reverbBlockOps::addScaled (feedL, voiceL, shimmerFeedLevel, gains, n);
+            reverbBlockOps::addScaled (feedR, voiceR, shimmerFeedLevel, gains, n);
+        }
+        else
+        {
+            shimmer[0].process (dryL, voiceL, n);
+            reverbBlockOps::addScaled (feedL, voiceL, shimmerFeedLevel, gains, n);
         }
     }
 
@@ -677,13 +722,7 @@ bool ReverbRack::renderWet (float shimmerFeedLevel, float diffusionSendLevel, co
     // The diffusion stage on a shimmer-dependent copy of the tank's output. It would keep a
     // non-finite sample circulating for good, so none enters.
     for (int ch = 0; ch < wetChannels; ++ch)
-    {
-        const auto* feed = feedBuffer.getReadPointer (ch);
-        auto* send = diffusionBuffer.getWritePointer (ch);
-
-        for (int i = 0; i < n; ++i)
-            send[i] = finiteOrZero (diffusionSendLevel * feed[i] * shimmerGain (i));
-    }
+        reverbBlockOps::scaleFinite (feedBuffer.getReadPointer (ch), diffusionSendLevel, gains, diffusionBuffer.getWritePointer (ch), n);
 
     if (feedR != nullptr)
         diffusion.processStereo (diffusionBuffer.getWritePointer (0), diffusionBuffer.getWritePointer (1), n);
@@ -692,32 +731,9 @@ bool ReverbRack::renderWet (float shimmerFeedLevel, float diffusionSendLevel, co
 
     // One-pole high- and low-pass on the sum. A non-finite sample there is a fault: it is zeroed
     // for the filters and reported, as the wet guard could no longer see it once filtered.
-    bool fault = false;
-
-    for (int ch = 0; ch < wetChannels; ++ch)
-    {
-        auto* feed = feedBuffer.getWritePointer (ch);
-        const auto* diffused = diffusionBuffer.getReadPointer (ch);
-        auto& lastIn = highPassLastInput[ch];
-        auto& lastHigh = highPassLastOutput[ch];
-        auto& lastLow = lowPassLastOutput[ch];
-
-        for (int i = 0; i < n; ++i)
-        {
-            auto x = feed[i] + diffused[i];
-
-            if (! std::isfinite (x))
-            {
-                fault = true;
-                x = 0.0f;
-            }
-
-            lastHigh = finiteOrZero (highPassCoefficient * (lastHigh + x - lastIn));
-            lastIn = x;
-            lastLow = finiteOrZero (lastLow + (lastHigh - lastLow) * lowPassCoefficient);
-            feed[i] = lastLow;
-        }
-    }
+    const auto fault = reverbBlockOps::wetFilters (feedBuffer.getArrayOfWritePointers(), diffusionBuffer.getArrayOfReadPointers(),
+                                                   wetChannels, highPassCoefficient, lowPassCoefficient, highPassLastInput,
+                                                   highPassLastOutput, lowPassLastOutput, n);
 
     for (int ch = wetChannels; ch < channelCount; ++ch)
         feedBuffer.copyFrom (ch, 0, feedBuffer, ch % 2, 0, n);
@@ -727,48 +743,37 @@ bool ReverbRack::renderWet (float shimmerFeedLevel, float diffusionSendLevel, co
 
 bool ReverbRack::guardWet (const BlockRamps& ramps) noexcept
 {
+    auto* gates = scratchRow (outputGates);
+    reverbBlockOps::rampValues (ramps.outputGate, ramps.n, true, gates);
     bool fault = false;
 
     for (int ch = 0; ch < channelCount; ++ch)
-    {
-        auto* wet = feedBuffer.getWritePointer (ch);
-        auto& lastGood = lastGoodWet[std::min (ch, 1)];
-
-        for (int i = 0; i < ramps.n; ++i)
-        {
-            const auto gate = clampTo (ramps.outputGate.at (ramps.position (i)), 0.0f, 1.0f);
-            auto w = wet[i];
-
-            if (std::isfinite (w))
-            {
-                w = clampTo (w, -wetLimit, wetLimit);
-                lastGood = w;
-            }
-            else
-            {
-                fault = true;
-                w = lastGood;
-            }
-
-            wet[i] = gate * w;
-        }
-    }
+        fault = reverbBlockOps::guard (feedBuffer.getWritePointer (ch), gates, wetLimit, lastGoodWet[std::min (ch, 1)], ramps.n) || fault;
 
     return fault;
 }
 
-void ReverbRack::mixOut (const juce::dsp::AudioBlock<float>& block, const BlockRamps& ramps) const noexcept
+void ReverbRack::mixOut (const juce::dsp::AudioBlock<float>& block, const BlockRamps& ramps) noexcept
 {
     // Equal-power mix; the enable fade returns the output to the dry signal.
+    const auto n = ramps.n;
     const auto outputChannels = std::min ((int) block.getNumChannels(), 2);
+    auto* amounts = scratchRow (mixAmounts);
+    auto* starts = scratchRow (startGates);
+    auto* dry = scratchRow (dryGains);
+    auto* wet = scratchRow (wetGains);
+    auto* enables = scratchRow (enableGains);
+    reverbBlockOps::rampValues (ramps.mix, n, true, amounts);
+    reverbBlockOps::rampValues (ramps.startGate, n, false, starts);
+    reverbBlockOps::rampValues (ramps.enable, n, true, enables);
+
     auto lastAmount = std::numeric_limits<float>::quiet_NaN();
     auto wetGain = 0.0f;
     auto dryGain = 1.0f;
 
-    for (int i = 0; i < ramps.n; ++i)
+    for (int i = 0; i < n; ++i)
     {
-        const auto t = ramps.position (i);
-        const auto amount = clampTo (clampTo (ramps.mix.at (t), 0.0f, 1.0f) * ramps.startGate.at (t), 0.0f, 1.0f);
+        const auto amount = clampTo (amounts[i] * starts[i], 0.0f, 1.0f);
 
         if (! (amount == lastAmount))
         {
@@ -777,14 +782,11 @@ void ReverbRack::mixOut (const juce::dsp::AudioBlock<float>& block, const BlockR
             lastAmount = amount;
         }
 
-        const auto e = clampTo (ramps.enable.at (t), 0.0f, 1.0f);
-
-        for (int ch = 0; ch < outputChannels; ++ch)
-        {
-            auto& sample = block.getChannelPointer ((size_t) ch)[i];
-            const auto dry = finiteOrZero (sample);
-            const auto wet = finiteOrZero (feedBuffer.getReadPointer (std::min (ch, channelCount - 1))[i]);
-            sample = dry + e * (dryGain * dry + wetGain * wet - dry);
-        }
+        dry[i] = dryGain;
+        wet[i] = wetGain;
     }
+
+    for (int ch = 0; ch < outputChannels; ++ch)
+        reverbBlockOps::mix (block.getChannelPointer ((size_t) ch), feedBuffer.getReadPointer (std::min (ch, channelCount - 1)), dry, wet,
+                             enables, n);
 }

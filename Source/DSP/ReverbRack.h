@@ -2,12 +2,15 @@
 
 #include "BlockParameters.h"
 #include "ReverbRackDelayLine.h"
+#include "ReverbRackDiffusion.h"
 #include "ReverbRackSettings.h"
 #include "ReverbRackShimmerVoice.h"
 #include "ReverbRackTank.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
+
+#include <vector>
 
 /** The rack's reverb: a crossfaded dual-line predelay in front of the tank, an octave-up shimmer
     of two pitch-shifting voices feeding the tank, a second diffusion stage on a shimmer-dependent
@@ -74,10 +77,6 @@ private:
 
     using PredelayLine = ReverbRackDelayLine<true>;
 
-    /** Both kernels in one body: the mono one skips the right-hand states and the side network. */
-    template <bool stereo>
-    static void renderTank (Tank& tank, float* left, float* right, int numSamples) noexcept;
-
     struct BlockRamps;
 
     // Voicing (ReverbRackVoicing.cpp): the decay knob's bend, the records and their decay rows.
@@ -92,12 +91,13 @@ private:
     float longestPredelaySamples() const noexcept;
     void takeInput (const juce::dsp::AudioBlock<float>& block, const BlockRamps& ramps) noexcept;
     void runPredelay (int numSamples) noexcept;
+    bool runSteadyPredelay (int numSamples, const PredelayLine::Tap& soundingTap) noexcept;
     void requestShimmerBand (float bandLowHz, float bandHighHz, int numSamples) noexcept;
     void updateWetFilters (float highPassFrequency, float lowPassFrequency, double sampleRate) noexcept;
     void updateShimmerVoices (bool shimmerOn, float bandLowHz, float bandHighHz, BlockRamps& ramps) noexcept;
     bool renderWet (float shimmerFeedLevel, float diffusionSendLevel, const BlockRamps& ramps) noexcept;
     bool guardWet (const BlockRamps& ramps) noexcept;
-    void mixOut (const juce::dsp::AudioBlock<float>& block, const BlockRamps& ramps) const noexcept;
+    void mixOut (const juce::dsp::AudioBlock<float>& block, const BlockRamps& ramps) noexcept;
 
     void configureVoices (float bandLowHz, float bandHighHz) noexcept;
     void recoverFromFault (double sampleRate) noexcept;
@@ -109,6 +109,30 @@ private:
     juce::AudioBuffer<float> dryBuffer;
     juce::AudioBuffer<float> diffusionBuffer;
     PredelayLine predelayA, predelayB;
+
+    /** Rows of per-block working values, each maxBlockSize plus a few samples long. */
+    enum ScratchRow
+    {
+        predelayReads,
+        predelayGather,
+        enableGains,
+        shimmerGains,
+        outputGates,
+        mixAmounts,
+        startGates,
+        dryGains,
+        wetGains,
+        numScratchRows
+    };
+
+    static constexpr int scratchPadding = 8;
+    std::vector<float> scratch;
+
+    float* scratchRow (ScratchRow row) noexcept
+    {
+        return scratch.data() + (size_t) row * (size_t) (maxBlockSize + scratchPadding);
+    }
+
     Tank tank;
     Settings target;
     float lastDecayAmount = -1.0f;
@@ -118,8 +142,8 @@ private:
     float gainKey[4] { -1.0f, -1.0f, -1.0f, -1.0f };
     float decayGainDb = 0.0f;
     Settings base;
-    juce::Reverb diffusion;
-    juce::Reverb::Parameters diffusionParameters;
+    ReverbRackDiffusion diffusion; // juce::Reverb's arithmetic, run four lines at a time
+    ReverbRackDiffusion::Parameters diffusionParameters;
     ShimmerVoice shimmer[2];
     Smoother shimmerAmount;
     Smoother enable;

@@ -1,5 +1,7 @@
 #include "ReverbRackTank.h"
 
+#include "ReverbRackKernel.h"
+
 #include "LogSkewMap.h"
 
 #include <algorithm>
@@ -151,11 +153,13 @@ void ReverbRackTank::SmearDiffuser::clear() noexcept
     lowpassState = 0.0f;
 }
 
-ReverbRackTank::ReverbRackTank()
+ReverbRackTank::ReverbRackTank() : kernelScratch (std::make_unique<ReverbRackKernelScratch>())
 {
     prepare (44100.0);
     setSettings (Settings {});
 }
+
+ReverbRackTank::~ReverbRackTank() = default;
 
 uint32_t ReverbRackTank::seedIndex (float seed) noexcept
 {

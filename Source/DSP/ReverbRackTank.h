@@ -6,9 +6,11 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
-class ReverbRack;
+struct ReverbRackKernel;
+struct ReverbRackKernelScratch;
 
 /** The algorithmic core of the rack's reverb: a predelayed, diffused input feeding one long
     modulated loop with a two-band loop gain, a second late loop, early reflections, two tap
@@ -137,6 +139,7 @@ public:
 
     /** Prepared at 44.1 kHz with the default record, so a tank is usable before the host prepares. */
     ReverbRackTank();
+    ~ReverbRackTank();
 
     /** Copies the record, re-rolls the seeded variation when the seed moved to another step, and
         reconfigures. Lengths, gains and coefficients glide; buffer contents survive. */
@@ -175,7 +178,7 @@ public:
     void reset() noexcept;
 
 private:
-    friend class ReverbRack; // the kernels run on the tank's state
+    friend struct ReverbRackKernel; // the kernels run on the tank's state
 
     void allocateBuffers();
     void rollVariation() noexcept;
@@ -260,6 +263,8 @@ private:
     float sideLowpassState = 0.0f;
     float outputLowpassState[2] {};
     float presenceState[2] {};
+
+    std::unique_ptr<ReverbRackKernelScratch> kernelScratch; // the kernels' working memory, made with the tank
 };
 
 /** clamp (1 - exp (-2 pi f / sr), 0.001, 0.999) with f limited to 20 Hz .. 20 kHz. */
