@@ -1,4 +1,4 @@
-#include "DSP/RoomReverb.h"
+#include "DSP/CombAllpassReverb.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +45,7 @@ TEST (RoomReverb, MatchesJuceReverbMonoBitForBit)
         std::uniform_int_distribution<int> blockSize (1, 300);
 
         juce::Reverb reference;
-        RoomReverb room;
+        CombAllpassReverb room;
         size_t compared = 0;
 
         for (int phase = 0; phase < 2; ++phase)

@@ -2,7 +2,7 @@
 
 #include "BlockParameters.h"
 #include "ReverbRackDelayLine.h"
-#include "ReverbRackDiffusion.h"
+#include "CombAllpassReverb.h"
 #include "ReverbRackSettings.h"
 #include "ReverbRackShimmerVoice.h"
 #include "ReverbRackTank.h"
@@ -142,8 +142,8 @@ private:
     float gainKey[4] { -1.0f, -1.0f, -1.0f, -1.0f };
     float decayGainDb = 0.0f;
     Settings base;
-    ReverbRackDiffusion diffusion; // juce::Reverb's arithmetic, run four lines at a time
-    ReverbRackDiffusion::Parameters diffusionParameters;
+    CombAllpassReverb diffusion; // juce::Reverb's arithmetic, run four lines at a time
+    CombAllpassReverb::Parameters diffusionParameters;
     ShimmerVoice shimmer[2];
     Smoother shimmerAmount;
     Smoother enable;

@@ -20,7 +20,7 @@ void ShortRoom::updateParameters (const BlockParameters& params) noexcept
 {
     roomMix.follow (mixOf (params));
 
-    RoomReverb::Parameters p;
+    CombAllpassReverb::Parameters p;
     p.roomSize = smallestRoom + roomGrowthWithMix * roomMix.getCurrentValue();
     p.damping = roomDamping;
     p.wetLevel = 1.0f;

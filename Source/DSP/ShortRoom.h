@@ -2,7 +2,7 @@
 
 #include "../BlockParameters.h"
 #include "DspHelpers.h"
-#include "RoomReverb.h"
+#include "CombAllpassReverb.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -21,7 +21,7 @@ public:
     void process (juce::dsp::AudioBlock<float> block, const BlockParameters& params) noexcept;
 
 private:
-    RoomReverb room;
+    CombAllpassReverb room;
     juce::AudioBuffer<float> roomBuffer;
     SettlingRamp roomMix;
 };

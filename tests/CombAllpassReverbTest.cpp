@@ -1,4 +1,4 @@
-#include "DSP/ReverbRackDiffusion.h"
+#include "DSP/CombAllpassReverb.h"
 
 #include <gtest/gtest.h>
 
@@ -17,17 +17,17 @@ struct DiffusionCase
     int blockSize;
 };
 
-class ReverbRackDiffusionStage : public ::testing::TestWithParam<DiffusionCase>
+class CombAllpassReverbStage : public ::testing::TestWithParam<DiffusionCase>
 {
 };
 
 // juce::Reverb is the oracle: the same calls must give the same bits, through the ramps of new
 // parameters, the freeze mode, a reset, blocks longer and shorter than a chunk, and rates at which
 // the shortest allpass is shorter than a chunk or than four samples.
-TEST_P (ReverbRackDiffusionStage, GivesTheBitsOfJuceReverb)
+TEST_P (CombAllpassReverbStage, GivesTheBitsOfJuceReverb)
 {
     const auto& param = GetParam();
-    ReverbRackDiffusion stage;
+    CombAllpassReverb stage;
     juce::Reverb reference;
     juce::Reverb::Parameters parameters;
     parameters.roomSize = 0.8f;
@@ -98,7 +98,7 @@ TEST_P (ReverbRackDiffusionStage, GivesTheBitsOfJuceReverb)
     EXPECT_EQ (std::memcmp (right.data(), expectedRight.data(), sizeof (float) * (size_t) length), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P (Cases, ReverbRackDiffusionStage,
+INSTANTIATE_TEST_SUITE_P (Cases, CombAllpassReverbStage,
                           ::testing::Values (DiffusionCase{48000.0, true, 128}, DiffusionCase{44100.0, true, 13},
                                              DiffusionCase{96000.0, true, 1000}, DiffusionCase{48000.0, false, 77},
                                              DiffusionCase{8000.0, true, 128}, DiffusionCase{600.0, true, 64},

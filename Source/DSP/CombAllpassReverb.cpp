@@ -1,4 +1,4 @@
-#include "ReverbRackDiffusion.h"
+#include "CombAllpassReverb.h"
 
 #include "ReverbRackSimd.h"
 
@@ -32,7 +32,7 @@ float undenormalise (float x) noexcept
 }
 } // namespace
 
-void ReverbRackDiffusion::Line::setSize (int newSize)
+void CombAllpassReverb::Line::setSize (int newSize)
 {
     if (newSize != size)
     {
@@ -44,13 +44,13 @@ void ReverbRackDiffusion::Line::setSize (int newSize)
     clear();
 }
 
-ReverbRackDiffusion::ReverbRackDiffusion()
+CombAllpassReverb::CombAllpassReverb()
 {
     setParameters (Parameters());
     setSampleRate (44100.0);
 }
 
-void ReverbRackDiffusion::setParameters (const Parameters& newParameters) noexcept
+void CombAllpassReverb::setParameters (const Parameters& newParameters) noexcept
 {
     const auto wetLevel = newParameters.wetLevel * wetScale;
     dryGain.setTargetValue (newParameters.dryLevel * dryScale);
@@ -72,7 +72,7 @@ void ReverbRackDiffusion::setParameters (const Parameters& newParameters) noexce
     }
 }
 
-void ReverbRackDiffusion::setSampleRate (double sampleRate)
+void CombAllpassReverb::setSampleRate (double sampleRate)
 {
     const auto rate = (int) sampleRate;
 
@@ -93,7 +93,7 @@ void ReverbRackDiffusion::setSampleRate (double sampleRate)
         smoother->reset (sampleRate, smoothingSeconds);
 }
 
-void ReverbRackDiffusion::reset() noexcept
+void CombAllpassReverb::reset() noexcept
 {
     for (int ch = 0; ch < 2; ++ch)
     {
@@ -108,17 +108,17 @@ void ReverbRackDiffusion::reset() noexcept
     }
 }
 
-void ReverbRackDiffusion::processStereo (float* left, float* right, int numSamples) noexcept
+void CombAllpassReverb::processStereo (float* left, float* right, int numSamples) noexcept
 {
     process<2> (left, right, numSamples);
 }
 
-void ReverbRackDiffusion::processMono (float* samples, int numSamples) noexcept
+void CombAllpassReverb::processMono (float* samples, int numSamples) noexcept
 {
     process<1> (samples, nullptr, numSamples);
 }
 
-int ReverbRackDiffusion::shortestLine (int channels) const noexcept
+int CombAllpassReverb::shortestLine (int channels) const noexcept
 {
     auto shortest = chunkSize;
 
@@ -135,7 +135,7 @@ int ReverbRackDiffusion::shortestLine (int channels) const noexcept
 }
 
 template <int channels>
-void ReverbRackDiffusion::process (float* left, float* right, int numSamples) noexcept
+void CombAllpassReverb::process (float* left, float* right, int numSamples) noexcept
 {
     // Within a chunk no shorter than any line, every line reads only what it held before the chunk.
     const auto chunk = shortestLine (channels);
@@ -154,7 +154,7 @@ void ReverbRackDiffusion::process (float* left, float* right, int numSamples) no
 }
 
 template <int channels>
-void ReverbRackDiffusion::processSample (float& left, float* right) noexcept
+void CombAllpassReverb::processSample (float& left, float* right) noexcept
 {
     const auto in = (channels == 2 ? left + *right : left) * gain;
     float out[2]{};
@@ -205,7 +205,7 @@ void ReverbRackDiffusion::processSample (float& left, float* right) noexcept
 #if REVERB_PRIMITIVES_USE_SSE
 
 template <int channels>
-void ReverbRackDiffusion::processChunk (float* left, float* right, int n) noexcept
+void CombAllpassReverb::processChunk (float* left, float* right, int n) noexcept
 {
     namespace simd = reverbSimd;
     using simd::add;
@@ -388,7 +388,7 @@ void ReverbRackDiffusion::processChunk (float* left, float* right, int n) noexce
 #else
 
 template <int channels>
-void ReverbRackDiffusion::processChunk (float*, float*, int) noexcept
+void CombAllpassReverb::processChunk (float*, float*, int) noexcept
 {
 }
 

@@ -4,20 +4,22 @@
 
 #include <vector>
 
-/** The reverb's second diffusion stage: juce::Reverb's eight combs and four allpasses per channel,
-    with its parameters, smoothing and output mix, giving its output bit for bit. The combs of a
-    chunk run four at a time across the combs, each comb's recurrence still sample by sample, and
-    the allpasses four samples at a time, since every line is longer than the chunk.
+/** juce::Reverb's eight combs and four allpasses per channel, with its parameters, smoothing and
+    output mix, giving its output bit for bit: the reverb's second diffusion stage and the short
+    room are defined by that sound. JUCE steps every delay line with an integer division per sample,
+    which made both cost several times what they do here. The combs of a chunk run four at a time
+    across the combs, each comb's recurrence still sample by sample, and the allpasses four samples
+    at a time, since every line is longer than the chunk.
 
-    Thread contract: owned by the reverb module; setSampleRate allocates (prepare only), the rest
-    runs on the audio thread without allocating. */
-class ReverbRackDiffusion
+    Thread contract: setSampleRate allocates (prepare only), the rest runs on the audio thread
+    without allocating. */
+class CombAllpassReverb
 {
 public:
     using Parameters = juce::Reverb::Parameters;
 
     /** As juce::Reverb: the default parameters at 44.1 kHz. */
-    ReverbRackDiffusion();
+    CombAllpassReverb();
 
     void setParameters (const Parameters& newParameters) noexcept;
     void setSampleRate (double sampleRate);
