@@ -16,7 +16,15 @@ int rampLength (double sampleRate)
     return (int) std::floor (sampleRate * (double) rampSeconds);
 }
 
-const std::array<float, 6> passThrough { 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f };
+constexpr float snapLevel = 1.0e-8f;
+
+/** Left, right and two idle lanes: the two channels of the stereo set side by side. */
+using Lanes = float __attribute__ ((vector_size (16)));
+
+Lanes broadcast (float x) noexcept
+{
+    return Lanes { x, x, x, x };
+}
 } // namespace
 
 float PostCabEq::bandQ (int band, float gainDb) noexcept
@@ -35,32 +43,92 @@ float PostCabEq::clampLowPass (float requestedHz, double sampleRate) noexcept
     return juce::jmin (18000.0f, (float) sampleRate * 0.5f * 0.9f, requestedHz);
 }
 
-void PostCabEq::setCoefficients (Filter& filter, const std::array<float, 6>& c) noexcept
+void PostCabEq::assign (int section, const std::array<float, 6>& c) noexcept
 {
-    // Written into the existing object: a new coefficient object would allocate on the audio thread.
-    auto* raw = filter.coefficients->getRawCoefficients();
+    // Divided by a0 (not multiplied by its reciprocal), as JUCE's coefficient object does: the
+    // filters must not move by an ulp.
+    auto& f = sections[(size_t) section];
     const auto a0 = c[3];
-    raw[0] = c[0] / a0;
-    raw[1] = c[1] / a0;
-    raw[2] = c[2] / a0;
-    raw[3] = c[4] / a0;
-    raw[4] = c[5] / a0;
+    f.b0 = c[0] / a0;
+    f.b1 = c[1] / a0;
+    f.b2 = c[2] / a0;
+    f.a1 = c[4] / a0;
+    f.a2 = c[5] / a0;
 }
 
-void PostCabEq::assign (Filter FilterSet::*filter, const std::array<float, 6>& c) noexcept
+void PostCabEq::runMonoChain (const Section* chain, ChannelState& state, float* samples, int m) noexcept
 {
-    for (auto& set : stereo)
-        setCoefficients (set.*filter, c);
+    auto s1 = state.s1;
+    auto s2 = state.s2;
 
-    setCoefficients (mono.*filter, c);
+    for (int i = 0; i < m; ++i)
+    {
+        auto x = samples[i];
+
+        for (size_t k = 0; k < (size_t) numSections; ++k)
+        {
+            const auto& f = chain[k];
+            const auto y = x * f.b0 + s1[k];
+            s1[k] = x * f.b1 - y * f.a1 + s2[k];
+            s2[k] = x * f.b2 - y * f.a2;
+            x = y;
+        }
+
+        samples[i] = x;
+    }
+
+    state.s1 = s1;
+    state.s2 = s2;
 }
 
-void PostCabEq::assignBand (int band, const std::array<float, 6>& c) noexcept
+void PostCabEq::runStereoChain (const Section* chain, ChannelState& left, ChannelState& right, float* leftSamples,
+                                float* rightSamples, int m) noexcept
 {
-    for (auto& set : stereo)
-        setCoefficients (set.bands[(size_t) band], c);
+    Lanes b0[numSections], b1[numSections], b2[numSections], a1[numSections], a2[numSections];
+    Lanes s1[numSections], s2[numSections];
 
-    setCoefficients (mono.bands[(size_t) band], c);
+    for (size_t k = 0; k < (size_t) numSections; ++k)
+    {
+        b0[k] = broadcast (chain[k].b0);
+        b1[k] = broadcast (chain[k].b1);
+        b2[k] = broadcast (chain[k].b2);
+        a1[k] = broadcast (chain[k].a1);
+        a2[k] = broadcast (chain[k].a2);
+        s1[k] = Lanes { left.s1[k], right.s1[k], 0.0f, 0.0f };
+        s2[k] = Lanes { left.s2[k], right.s2[k], 0.0f, 0.0f };
+    }
+
+    for (int i = 0; i < m; ++i)
+    {
+        auto x = Lanes { leftSamples[i], rightSamples[i], 0.0f, 0.0f };
+
+        for (size_t k = 0; k < (size_t) numSections; ++k)
+        {
+            const auto y = x * b0[k] + s1[k];
+            s1[k] = x * b1[k] - y * a1[k] + s2[k];
+            s2[k] = x * b2[k] - y * a2[k];
+            x = y;
+        }
+
+        leftSamples[i] = x[0];
+        rightSamples[i] = x[1];
+    }
+
+    for (size_t k = 0; k < (size_t) numSections; ++k)
+    {
+        left.s1[k] = s1[k][0];
+        right.s1[k] = s1[k][1];
+        left.s2[k] = s2[k][0];
+        right.s2[k] = s2[k][1];
+    }
+}
+
+void PostCabEq::snapToZero (ChannelState& state) noexcept
+{
+    for (auto* states : { &state.s1, &state.s2 })
+        for (auto& s : *states)
+            if (! (s < -snapLevel || s > snapLevel))
+                s = 0.0f;
 }
 
 void PostCabEq::setBypassed (bool shouldBeBypassed) noexcept
@@ -72,20 +140,8 @@ void PostCabEq::prepare (double sampleRate, int maximumBlockSize, const Controls
 {
     preparedSampleRate = sampleRate;
 
-    auto preparePassThrough = [] (Filter& f)
-    {
-        f.coefficients = new juce::dsp::IIR::Coefficients<float> (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
-        f.reset();
-    };
-
-    for (auto* set : { &stereo[0], &stereo[1], &mono })
-    {
-        preparePassThrough (set->highPass);
-        preparePassThrough (set->lowPass);
-
-        for (auto& band : set->bands)
-            preparePassThrough (band);
-    }
+    sections.fill (Section {});
+    reset();
 
     lastSampleRate = sampleRate;
     lastHighPassHz = lastLowPassHz = -1.0f;
@@ -113,14 +169,8 @@ void PostCabEq::prepare (double sampleRate, int maximumBlockSize, const Controls
 
 void PostCabEq::reset() noexcept
 {
-    for (auto* set : { &stereo[0], &stereo[1], &mono })
-    {
-        set->highPass.reset();
-        set->lowPass.reset();
-
-        for (auto& band : set->bands)
-            band.reset();
-    }
+    for (auto* state : { &stereo[0], &stereo[1], &mono })
+        *state = ChannelState {};
 }
 
 void PostCabEq::updateCoefficients (int m, bool force, const Controls& controls, std::atomic<bool>& dirty) noexcept
@@ -202,7 +252,7 @@ void PostCabEq::updateCoefficients (int m, bool force, const Controls& controls,
     {
         const auto k = std::tan (pi * highPassHz / fsFloat);
         const auto norm = 1.0f / (1.0f + butterworthDamping * k + k * k);
-        assign (&FilterSet::highPass, { norm, -2.0f * norm, norm, 1.0f, 2.0f * norm * (k * k - 1.0f),
+        assign (highPassSection, { norm, -2.0f * norm, norm, 1.0f, 2.0f * norm * (k * k - 1.0f),
                                         norm * (1.0f - butterworthDamping * k + k * k) });
         lastHighPassHz = highPassHz;
     }
@@ -211,7 +261,7 @@ void PostCabEq::updateCoefficients (int m, bool force, const Controls& controls,
     {
         const auto k = 1.0f / std::tan (pi * lowPassHz / fsFloat);
         const auto norm = 1.0f / (1.0f + butterworthDamping * k + k * k);
-        assign (&FilterSet::lowPass, { norm, 2.0f * norm, norm, 1.0f, 2.0f * norm * (1.0f - k * k),
+        assign (lowPassSection, { norm, 2.0f * norm, norm, 1.0f, 2.0f * norm * (1.0f - k * k),
                                        norm * (1.0f - butterworthDamping * k + k * k) });
         lastLowPassHz = lowPassRaw;
     }
@@ -224,7 +274,7 @@ void PostCabEq::updateCoefficients (int m, bool force, const Controls& controls,
         if (force || std::abs (gain - bandLastGains[(size_t) b]) > bandThresholdDb)
         {
             const auto gainFactor = gain > -100.0f ? std::pow (10.0f, gain * 0.05f) : 0.0f;
-            assignBand (b, juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter (fs, bands[(size_t) b].centreHz,
+            assign (1 + b, juce::dsp::IIR::ArrayCoefficients<float>::makePeakFilter (fs, bands[(size_t) b].centreHz,
                                                                                      bandQ (b, gain), gainFactor));
             bandLastGains[(size_t) b] = gain;
         }
@@ -236,26 +286,22 @@ void PostCabEq::updateCoefficients (int m, bool force, const Controls& controls,
 void PostCabEq::filterPass (juce::AudioBuffer<float>& buffer, int n, int channels, const Controls& controls,
                             std::atomic<bool>& dirty) noexcept
 {
-    const auto numChannels = channels == 2 ? 2 : 1;
-
     for (int start = 0; start < n; start += maxPieceSamples)
     {
         const auto m = juce::jmin (maxPieceSamples, n - start);
         updateCoefficients (m, false, controls, dirty);
 
-        for (int ch = 0; ch < numChannels; ++ch)
+        if (channels == 2)
         {
-            auto& set = channels == 2 ? stereo[(size_t) ch] : mono;
-            auto* data = buffer.getWritePointer (ch, start);
-            juce::dsp::AudioBlock<float> block (&data, 1, (size_t) m);
-            juce::dsp::ProcessContextReplacing<float> context (block);
-
-            set.highPass.process (context);
-
-            for (auto& band : set.bands)
-                band.process (context);
-
-            set.lowPass.process (context);
+            runStereoChain (sections.data(), stereo[0], stereo[1], buffer.getWritePointer (0, start),
+                            buffer.getWritePointer (1, start), m);
+            snapToZero (stereo[0]);
+            snapToZero (stereo[1]);
+        }
+        else
+        {
+            runMonoChain (sections.data(), mono, buffer.getWritePointer (0, start), m);
+            snapToZero (mono);
         }
     }
 }

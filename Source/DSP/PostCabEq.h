@@ -66,22 +66,40 @@ public:
                   std::atomic<bool>& dirty) noexcept;
 
 private:
-    using Filter = juce::dsp::IIR::Filter<float>;
+    /** High-pass, the bands, low-pass: the order the signal runs through them. */
+    static constexpr int numSections = numBands + 2;
+    static constexpr int highPassSection = 0;
+    static constexpr int lowPassSection = numSections - 1;
 
-    struct FilterSet
+    /** One biquad's coefficients, normalised by a0. Every channel of every set runs with the same
+        ones, so they are kept once. */
+    struct Section
     {
-        Filter highPass, lowPass;
-        std::array<Filter, numBands> bands;
+        float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+    };
+
+    /** The transposed direct form II states of one channel's chain. */
+    struct ChannelState
+    {
+        std::array<float, numSections> s1 {}, s2 {};
     };
 
     void filterPass (juce::AudioBuffer<float>& buffer, int n, int channels, const Controls& controls,
                      std::atomic<bool>& dirty) noexcept;
-    void assign (Filter FilterSet::*filter, const std::array<float, 6>& c) noexcept;
-    void assignBand (int band, const std::array<float, 6>& c) noexcept;
-    static void setCoefficients (Filter& filter, const std::array<float, 6>& c) noexcept;
+    void assign (int section, const std::array<float, 6>& c) noexcept;
 
-    std::array<FilterSet, 2> stereo;
-    FilterSet mono;
+    // The chains run sample by sample through all sections, so that the sections' recursions
+    // overlap in the processor; each section does JUCE's IIR filter's operations in its order.
+    static void runMonoChain (const Section* chain, ChannelState& state, float* samples, int m) noexcept;
+    static void runStereoChain (const Section* chain, ChannelState& left, ChannelState& right, float* leftSamples,
+                                float* rightSamples, int m) noexcept;
+
+    /** Zeroes states within 1e-8 of zero, as JUCE's filters do at the end of every call. */
+    static void snapToZero (ChannelState& state) noexcept;
+
+    std::array<Section, numSections> sections;
+    std::array<ChannelState, 2> stereo;
+    ChannelState mono;
 
     std::array<juce::SmoothedValue<float>, numBands> bandGains;
     juce::SmoothedValue<float> highPassCutoff, lowPassCutoff, wetFade;
