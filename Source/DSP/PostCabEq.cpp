@@ -3,7 +3,6 @@
 namespace
 {
 constexpr float rampSeconds = 0.023f;
-constexpr int maxPieceSamples = 64;       // coefficients follow the ramps at most this often
 constexpr float butterworthDamping = 1.4144272f; // 1 / 0.707
 constexpr float cutoffThresholdHz = 0.25f;
 constexpr float bandThresholdDb = 0.02f;
@@ -56,16 +55,59 @@ void PostCabEq::assign (int section, const std::array<float, 6>& c) noexcept
     f.a2 = c[5] / a0;
 }
 
-void PostCabEq::runMonoChain (const Section* chain, ChannelState& state, float* samples, int m) noexcept
+PostCabEq::Running PostCabEq::allSections() noexcept
 {
-    auto s1 = state.s1;
-    auto s2 = state.s2;
+    Running running;
+
+    for (int k = 0; k < numSections; ++k)
+        running.index[(size_t) k] = k;
+
+    running.count = numSections;
+    return running;
+}
+
+PostCabEq::Running PostCabEq::findRunningSections (const ChannelState* states, int numStates) const noexcept
+{
+    // A band at 0 dB has b0 = 1, b1 = a1 and b2 = a2. With both states at +0 it turns a finite x
+    // into x * 1 + 0 and leaves its states at +0: it can be left out until its gain or its states
+    // move. Any other section always runs.
+    const auto isZero = [] (float s) { return s == 0.0f && ! std::signbit (s); };
+    Running running;
+
+    for (int k = 0; k < numSections; ++k)
+    {
+        const auto& f = sections[(size_t) k];
+        bool passes = k != highPassSection && k != lowPassSection && f.b0 == 1.0f && f.b1 == f.a1 && f.b2 == f.a2;
+
+        for (int c = 0; c < numStates && passes; ++c)
+            passes = isZero (states[c].s1[(size_t) k]) && isZero (states[c].s2[(size_t) k]);
+
+        if (! passes)
+            running.index[(size_t) running.count++] = k;
+    }
+
+    return running;
+}
+
+void PostCabEq::runMonoChain (const Running& running, ChannelState& state, float* samples, int m) const noexcept
+{
+    const auto count = (size_t) running.count;
+    std::array<Section, numSections> chain;
+    std::array<float, numSections> s1, s2;
+
+    for (size_t k = 0; k < count; ++k)
+    {
+        const auto section = (size_t) running.index[k];
+        chain[k] = sections[section];
+        s1[k] = state.s1[section];
+        s2[k] = state.s2[section];
+    }
 
     for (int i = 0; i < m; ++i)
     {
         auto x = samples[i];
 
-        for (size_t k = 0; k < (size_t) numSections; ++k)
+        for (size_t k = 0; k < count; ++k)
         {
             const auto& f = chain[k];
             const auto y = x * f.b0 + s1[k];
@@ -77,32 +119,39 @@ void PostCabEq::runMonoChain (const Section* chain, ChannelState& state, float* 
         samples[i] = x;
     }
 
-    state.s1 = s1;
-    state.s2 = s2;
+    for (size_t k = 0; k < count; ++k)
+    {
+        const auto section = (size_t) running.index[k];
+        state.s1[section] = s1[k];
+        state.s2[section] = s2[k];
+    }
 }
 
-void PostCabEq::runStereoChain (const Section* chain, ChannelState& left, ChannelState& right, float* leftSamples,
-                                float* rightSamples, int m) noexcept
+void PostCabEq::runStereoChain (const Running& running, ChannelState& left, ChannelState& right, float* leftSamples,
+                                float* rightSamples, int m) const noexcept
 {
+    const auto count = (size_t) running.count;
     Lanes b0[numSections], b1[numSections], b2[numSections], a1[numSections], a2[numSections];
     Lanes s1[numSections], s2[numSections];
 
-    for (size_t k = 0; k < (size_t) numSections; ++k)
+    for (size_t k = 0; k < count; ++k)
     {
-        b0[k] = broadcast (chain[k].b0);
-        b1[k] = broadcast (chain[k].b1);
-        b2[k] = broadcast (chain[k].b2);
-        a1[k] = broadcast (chain[k].a1);
-        a2[k] = broadcast (chain[k].a2);
-        s1[k] = Lanes { left.s1[k], right.s1[k], 0.0f, 0.0f };
-        s2[k] = Lanes { left.s2[k], right.s2[k], 0.0f, 0.0f };
+        const auto section = (size_t) running.index[k];
+        const auto& f = sections[section];
+        b0[k] = broadcast (f.b0);
+        b1[k] = broadcast (f.b1);
+        b2[k] = broadcast (f.b2);
+        a1[k] = broadcast (f.a1);
+        a2[k] = broadcast (f.a2);
+        s1[k] = Lanes { left.s1[section], right.s1[section], 0.0f, 0.0f };
+        s2[k] = Lanes { left.s2[section], right.s2[section], 0.0f, 0.0f };
     }
 
     for (int i = 0; i < m; ++i)
     {
         auto x = Lanes { leftSamples[i], rightSamples[i], 0.0f, 0.0f };
 
-        for (size_t k = 0; k < (size_t) numSections; ++k)
+        for (size_t k = 0; k < count; ++k)
         {
             const auto y = x * b0[k] + s1[k];
             s1[k] = x * b1[k] - y * a1[k] + s2[k];
@@ -114,13 +163,64 @@ void PostCabEq::runStereoChain (const Section* chain, ChannelState& left, Channe
         rightSamples[i] = x[1];
     }
 
-    for (size_t k = 0; k < (size_t) numSections; ++k)
+    for (size_t k = 0; k < count; ++k)
     {
-        left.s1[k] = s1[k][0];
-        right.s1[k] = s1[k][1];
-        left.s2[k] = s2[k][0];
-        right.s2[k] = s2[k][1];
+        const auto section = (size_t) running.index[k];
+        left.s1[section] = s1[k][0];
+        right.s1[section] = s1[k][1];
+        left.s2[section] = s2[k][0];
+        right.s2[section] = s2[k][1];
     }
+}
+
+void PostCabEq::runPiece (float* const* samples, int channels, int m) noexcept
+{
+    auto* states = channels == 2 ? stereo.data() : &mono;
+
+    const auto run = [&] (const Running& running)
+    {
+        if (channels == 2)
+            runStereoChain (running, states[0], states[1], samples[0], samples[1], m);
+        else
+            runMonoChain (running, states[0], samples[0], m);
+    };
+
+    const auto running = findRunningSections (states, channels);
+
+    if (running.count == numSections)
+    {
+        run (running);
+    }
+    else
+    {
+        for (int c = 0; c < channels; ++c)
+        {
+            std::copy (samples[c], samples[c] + m, pieceInput[(size_t) c].begin());
+            pieceStates[(size_t) c] = states[c];
+        }
+
+        run (running);
+
+        bool finite = true;
+
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < m; ++i)
+                finite = finite && std::isfinite (samples[c][i]);
+
+        if (! finite)
+        {
+            for (int c = 0; c < channels; ++c)
+            {
+                std::copy (pieceInput[(size_t) c].begin(), pieceInput[(size_t) c].begin() + m, samples[c]);
+                states[c] = pieceStates[(size_t) c];
+            }
+
+            run (allSections());
+        }
+    }
+
+    for (int c = 0; c < channels; ++c)
+        snapToZero (states[c]);
 }
 
 void PostCabEq::snapToZero (ChannelState& state) noexcept
@@ -291,18 +391,8 @@ void PostCabEq::filterPass (juce::AudioBuffer<float>& buffer, int n, int channel
         const auto m = juce::jmin (maxPieceSamples, n - start);
         updateCoefficients (m, false, controls, dirty);
 
-        if (channels == 2)
-        {
-            runStereoChain (sections.data(), stereo[0], stereo[1], buffer.getWritePointer (0, start),
-                            buffer.getWritePointer (1, start), m);
-            snapToZero (stereo[0]);
-            snapToZero (stereo[1]);
-        }
-        else
-        {
-            runMonoChain (sections.data(), mono, buffer.getWritePointer (0, start), m);
-            snapToZero (mono);
-        }
+        float* samples[2] { buffer.getWritePointer (0, start), channels == 2 ? buffer.getWritePointer (1, start) : nullptr };
+        runPiece (samples, channels == 2 ? 2 : 1, m);
     }
 }
 

@@ -70,6 +70,7 @@ private:
     static constexpr int numSections = numBands + 2;
     static constexpr int highPassSection = 0;
     static constexpr int lowPassSection = numSections - 1;
+    static constexpr int maxPieceSamples = 64; // coefficients follow the ramps at most this often
 
     /** One biquad's coefficients, normalised by a0. Every channel of every set runs with the same
         ones, so they are kept once. */
@@ -88,11 +89,26 @@ private:
                      std::atomic<bool>& dirty) noexcept;
     void assign (int section, const std::array<float, 6>& c) noexcept;
 
-    // The chains run sample by sample through all sections, so that the sections' recursions
-    // overlap in the processor; each section does JUCE's IIR filter's operations in its order.
-    static void runMonoChain (const Section* chain, ChannelState& state, float* samples, int m) noexcept;
-    static void runStereoChain (const Section* chain, ChannelState& left, ChannelState& right, float* leftSamples,
-                                float* rightSamples, int m) noexcept;
+    /** The sections a piece must run, in chain order, for the given channels' states. */
+    struct Running
+    {
+        std::array<int, numSections> index {};
+        int count = 0;
+    };
+
+    Running findRunningSections (const ChannelState* states, int numStates) const noexcept;
+    static Running allSections() noexcept;
+
+    // The chains run sample by sample through the running sections, so that the sections'
+    // recursions overlap in the processor; each section does JUCE's IIR filter's operations in its
+    // order.
+    void runMonoChain (const Running& running, ChannelState& state, float* samples, int m) const noexcept;
+    void runStereoChain (const Running& running, ChannelState& left, ChannelState& right, float* leftSamples,
+                         float* rightSamples, int m) const noexcept;
+
+    /** Runs a piece through the running sections; should a non-finite sample come out, runs it
+        again through every section, since only finite input leaves a skipped band untouched. */
+    void runPiece (float* const* samples, int channels, int m) noexcept;
 
     /** Zeroes states within 1e-8 of zero, as JUCE's filters do at the end of every call. */
     static void snapToZero (ChannelState& state) noexcept;
@@ -100,6 +116,10 @@ private:
     std::array<Section, numSections> sections;
     std::array<ChannelState, 2> stereo;
     ChannelState mono;
+
+    // The piece and the states as they were before a run that left out bands.
+    std::array<std::array<float, maxPieceSamples>, 2> pieceInput {};
+    std::array<ChannelState, 2> pieceStates;
 
     std::array<juce::SmoothedValue<float>, numBands> bandGains;
     juce::SmoothedValue<float> highPassCutoff, lowPassCutoff, wetFade;
