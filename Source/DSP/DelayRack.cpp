@@ -200,18 +200,10 @@ void DelayRack::prepare (const juce::dsp::ProcessSpec& spec)
     maxBlockSize = (int) spec.maximumBlockSize;
     sampleRate = spec.sampleRate;
 
-    const juce::dsp::ProcessSpec mono { sampleRate, spec.maximumBlockSize, 1 };
     const int lineMaxDelay = (int) (sampleRate * (double) lineSeconds);
     lineL.prepare (lineMaxDelay);
     lineR.prepare (lineMaxDelay);
     lineMaxRead = (float) std::max (5, lineMaxDelay + 2 - lineGuardSamples);
-
-    for (auto& filter : wetLowPass)
-    {
-        filter.prepare (mono);
-        filter.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
-        filter.setResonance (wetResonance);
-    }
 
     const int haasMaxDelay = (int) (sampleRate * (double) haasLineSeconds);
     haasLine.prepare (haasMaxDelay);
@@ -321,7 +313,7 @@ void DelayRack::clear() noexcept
 
     for (auto& filter : wetLowPass)
     {
-        filter.setCutoffFrequency (wetCutoffHz);
+        filter.setCutoff (sampleRate, wetCutoffHz, wetResonance);
         filter.reset();
     }
     appliedWetCutoffHz = wetCutoffHz;
@@ -409,7 +401,16 @@ void DelayRack::setWetCutoff (float hz) noexcept
     appliedWetCutoffHz = hz;
 
     for (auto& filter : wetLowPass)
-        filter.setCutoffFrequency (hz);
+        filter.setCutoff (sampleRate, hz, wetResonance);
+}
+
+void DelayRack::WetLowPass::setCutoff (double rate, float hz, float resonance) noexcept
+{
+    // JUCE's update, with its mix of double and float steps.
+    g = (float) std::tan (juce::MathConstants<double>::pi * (double) hz / rate);
+    const auto r2 = (float) (1.0 / (double) resonance);
+    h = (float) (1.0 / (1.0 + (double) (r2 * g) + (double) (g * g)));
+    gPlusR2 = g + r2;
 }
 
 forcedinline float DelayRack::readSafe (const RackDelayLine& line, float position) const noexcept
@@ -433,18 +434,19 @@ float DelayRack::lfoValue (int channel, float phase, const Derived& d) const noe
     return base + (fastSin (phase + d.rightPhaseOffset) - base) * d.spread;
 }
 
-forcedinline float DelayRack::feedAndFilter (int ch,
-                                RackDelayLine& line,
-                                float x,
-                                float echo,
-                                float echoOut,
-                                const Derived& d,
-                                float feedbackScale) noexcept
+forcedinline float DelayRack::feedAndFilter (Biquad& highPass,
+                                             WetLowPass& lowPass,
+                                             RackDelayLine& line,
+                                             float x,
+                                             float echo,
+                                             float echoOut,
+                                             const Derived& d,
+                                             float feedbackScale) noexcept
 {
     // The loop is fed from the crossfaded echo, also during a time jump: feeding it from the old
     // head alone would switch heads at the end of the crossfade and write a step into the line,
     // heard one repeat later.
-    float y = finiteOrZero (feedbackHighPass[ch].process (echo));
+    float y = finiteOrZero (highPass.process (echo));
     y = finiteOrZero (y * std::min (d.drive, maxDrive));
 
     // y (y^2 + 27) / (9 y^2 + 27), then y / (1 + 0.35 |y|), folded into one division.
@@ -455,7 +457,7 @@ forcedinline float DelayRack::feedAndFilter (int ch,
     const float write = d.loopGain * y * feedbackScale + x;
     line.push (std::isfinite (write) ? write : 0.0f);
 
-    return wetLowPass[ch].processSample (0, finiteOrZero (echoOut));
+    return lowPass.process (finiteOrZero (echoOut));
 }
 
 forcedinline float DelayRack::limitAndMix (float w, float& limiter, float dry, float x, float dryGain, float wetGain) const noexcept
@@ -500,6 +502,11 @@ void DelayRack::processSteady (float* const* out,
         float limiter = limiterGain[ch];
         float l = lastWet[ch];
 
+        // Filter copies in locals: the line writes are floats, which the compiler must otherwise
+        // assume could overwrite the members' states.
+        Biquad highPass = feedbackHighPass[ch];
+        WetLowPass lowPass = wetLowPass[ch];
+
         // With every rate fixed for the block, the LFO and the drift are rotating phasors: a few
         // multiplies per sample instead of sines. The phases advance alongside and stay the state.
         const Rotor lfo (phase, d.phaseIncrement[ch]);
@@ -536,7 +543,7 @@ void DelayRack::processSteady (float* const* out,
                 echoOut = (1.0f - haas) * echo + haas * h;
             }
 
-            l = feedAndFilter (ch, line, x, echo, echoOut, d, feedbackScale);
+            l = feedAndFilter (highPass, lowPass, line, x, echo, echoOut, d, feedbackScale);
             out[ch][i] = limitAndMix (l * onset, limiter, dry[ch][i], x, dryGain, wetGain);
         }
 
@@ -550,6 +557,8 @@ void DelayRack::processSteady (float* const* out,
         driftPhase[ch] = drift;
         limiterGain[ch] = limiter;
         lastWet[ch] = l;
+        feedbackHighPass[ch] = highPass;
+        wetLowPass[ch] = lowPass;
     }
 
     // The right drift and LFO run on in a mono block only where the general path runs them.
@@ -883,7 +892,7 @@ void DelayRack::process (const juce::dsp::ProcessContextReplacing<float>& contex
                 echoOut = (1.0f - haas) * echo + haas * h;
             }
 
-            const float l = feedAndFilter (ch, line, x, echo, echoOut, d, feedbackScale);
+            const float l = feedAndFilter (feedbackHighPass[ch], wetLowPass[ch], line, x, echo, echoOut, d, feedbackScale);
 
             if (onsetArmed && std::abs (l) > onsetThreshold)
             {

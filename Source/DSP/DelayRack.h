@@ -91,6 +91,28 @@ private:
         void reset() noexcept { s1 = s2 = 0.0f; }
     };
 
+    /** The wet path's low-pass: JUCE's TPT state-variable filter (its coefficient update and its
+        operations in their order), inline, so that the sample loops keep its states in registers. */
+    struct WetLowPass
+    {
+        float g = 0.0f, h = 1.0f, gPlusR2 = 0.0f;
+        float s1 = 0.0f, s2 = 0.0f;
+
+        void setCutoff (double sampleRate, float hz, float resonance) noexcept;
+
+        float process (float x) noexcept
+        {
+            const float highPass = h * (x - s1 * gPlusR2 - s2);
+            const float bandPass = highPass * g + s1;
+            s1 = highPass * g + bandPass;
+            const float lowPass = bandPass * g + s2;
+            s2 = bandPass * g + lowPass;
+            return lowPass;
+        }
+
+        void reset() noexcept { s1 = s2 = 0.0f; }
+    };
+
     struct Derived
     {
         float amplitude[2] {};
@@ -115,8 +137,8 @@ private:
     void updateFeedbackHighPass (float cutoffHz) noexcept;
     void setWetCutoff (float hz) noexcept;
     float readSafe (const RackDelayLine& line, float position) const noexcept;
-    float feedAndFilter (int ch, RackDelayLine& line, float x, float echo, float echoOut, const Derived& d,
-                         float feedbackScale) noexcept;
+    static float feedAndFilter (Biquad& highPass, WetLowPass& lowPass, RackDelayLine& line, float x, float echo,
+                                float echoOut, const Derived& d, float feedbackScale) noexcept;
     float limitAndMix (float w, float& limiter, float dry, float x, float dryGain, float wetGain) const noexcept;
     bool isSteady (bool flat) const noexcept;
     void processSteady (float* const* out, const float* const* dry, int c, int n, const Derived& d, float feedbackScale,
@@ -130,7 +152,7 @@ private:
     Biquad feedbackHighPass[2];
     RackDelayLine haasLine;
     float haasDelaySamples = 0.0f;
-    juce::dsp::StateVariableTPTFilter<float> wetLowPass[2];
+    WetLowPass wetLowPass[2];
     juce::AudioBuffer<float> dryCopy;
     float lfoPhase[2] {};
     float driftPhase[2] {};
