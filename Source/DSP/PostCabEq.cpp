@@ -1,5 +1,7 @@
 #include "PostCabEq.h"
 
+#include "StereoLanes.h"
+
 namespace
 {
 constexpr float rampSeconds = 0.023f;
@@ -17,13 +19,8 @@ int rampLength (double sampleRate)
 
 constexpr float snapLevel = 1.0e-8f;
 
-/** Left, right and two idle lanes: the two channels of the stereo set side by side. */
-using Lanes = float __attribute__ ((vector_size (16)));
-
-Lanes broadcast (float x) noexcept
-{
-    return Lanes { x, x, x, x };
-}
+using stereoLanes::broadcast;
+using stereoLanes::Lanes;
 } // namespace
 
 float PostCabEq::bandQ (int band, float gainDb) noexcept
@@ -143,13 +140,13 @@ void PostCabEq::runStereoChain (const Running& running, ChannelState& left, Chan
         b2[k] = broadcast (f.b2);
         a1[k] = broadcast (f.a1);
         a2[k] = broadcast (f.a2);
-        s1[k] = Lanes { left.s1[section], right.s1[section], 0.0f, 0.0f };
-        s2[k] = Lanes { left.s2[section], right.s2[section], 0.0f, 0.0f };
+        s1[k] = stereoLanes::pair (left.s1[section], right.s1[section]);
+        s2[k] = stereoLanes::pair (left.s2[section], right.s2[section]);
     }
 
     for (int i = 0; i < m; ++i)
     {
-        auto x = Lanes { leftSamples[i], rightSamples[i], 0.0f, 0.0f };
+        auto x = stereoLanes::pair (leftSamples[i], rightSamples[i]);
 
         for (size_t k = 0; k < count; ++k)
         {

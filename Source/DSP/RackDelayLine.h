@@ -55,8 +55,16 @@ public:
             --whole;
         }
 
-        const auto base = writeIndex - whole;
         float v1, v2, v3, v4;
+        lagrangeTaps (whole, v1, v2, v3, v4);
+        return lagrange (frac, v1, v2, v3, v4);
+    }
+
+    /** The four samples a Lagrange read uses, starting whole samples before the next push
+        (readLagrange's whole part after its shift by one). */
+    void lagrangeTaps (int whole, float& v1, float& v2, float& v3, float& v4) const noexcept
+    {
+        const auto base = writeIndex - whole;
 
         if (base >= 3)
         {
@@ -73,14 +81,20 @@ public:
             v3 = at (base - 2);
             v4 = at (base - 3);
         }
+    }
 
-        const auto d1 = frac - 1.0f;
-        const auto d2 = frac - 2.0f;
-        const auto d3 = frac - 3.0f;
-        const auto c1 = -d1 * d2 * d3 / 6.0f;
-        const auto c2 = d2 * d3 * 0.5f;
-        const auto c3 = -d1 * d3 * 0.5f;
-        const auto c4 = d1 * d2 / 6.0f;
+    /** The third-order Lagrange interpolation of four taps at a fraction in [1, 2), for a float or
+        for a vector of them. */
+    template <typename Value>
+    static Value lagrange (Value frac, Value v1, Value v2, Value v3, Value v4) noexcept
+    {
+        const Value d1 = frac - 1.0f;
+        const Value d2 = frac - 2.0f;
+        const Value d3 = frac - 3.0f;
+        const Value c1 = -d1 * d2 * d3 / 6.0f;
+        const Value c2 = d2 * d3 * 0.5f;
+        const Value c3 = -d1 * d3 * 0.5f;
+        const Value c4 = d1 * d2 / 6.0f;
 
         return v1 * c1 + frac * (v2 * c2 + v3 * c3 + v4 * c4);
     }

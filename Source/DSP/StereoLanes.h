@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <limits>
+
+/** Four-float vectors for running a stereo stage's two channels side by side in one SSE register
+    (left in lane 0, right in lane 1, lanes 2 and 3 idle). Arithmetic on them is IEEE single
+    precision lane by lane, in the order written, exactly as the scalar code would do it on each
+    channel; comparisons give masks and select picks by mask, so branches per channel become exact
+    blends. GCC's and Clang's vector extensions, no intrinsics: stateless, safe on any thread. */
+namespace stereoLanes
+{
+using Lanes = float __attribute__ ((vector_size (16)));
+using Mask = std::int32_t __attribute__ ((vector_size (16)));
+
+inline Lanes pair (float left, float right) noexcept
+{
+    return Lanes { left, right, 0.0f, 0.0f };
+}
+
+inline Lanes broadcast (float x) noexcept
+{
+    return Lanes { x, x, x, x };
+}
+
+/** Lane by lane: m ? a : b. */
+inline Lanes select (Mask m, Lanes a, Lanes b) noexcept
+{
+    return (Lanes) ((m & (Mask) a) | (~m & (Mask) b));
+}
+
+inline Lanes abs (Lanes x) noexcept
+{
+    return (Lanes) ((Mask) x & std::numeric_limits<std::int32_t>::max());
+}
+
+/** std::isfinite lane by lane. */
+inline Mask isFinite (Lanes x) noexcept
+{
+    return abs (x) <= broadcast (std::numeric_limits<float>::max());
+}
+
+/** x where finite, else 0. */
+inline Lanes finiteOrZero (Lanes x) noexcept
+{
+    return select (isFinite (x), x, broadcast (0.0f));
+}
+
+/** std::clamp (x, lo, hi) lane by lane, with its comparisons in its order. */
+inline Lanes clamp (Lanes x, Lanes lo, Lanes hi) noexcept
+{
+    return select (x < lo, lo, select (hi < x, hi, x));
+}
+
+/** std::min (a, b) lane by lane: (b < a) ? b : a. */
+inline Lanes min (Lanes a, Lanes b) noexcept
+{
+    return select (b < a, b, a);
+}
+} // namespace stereoLanes
