@@ -1,5 +1,7 @@
 #include "DelayRack.h"
 
+#include "StereoLanes.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -492,60 +494,128 @@ void DelayRack::processSteady (float* const* out,
                                float wetGain,
                                float haas) noexcept
 {
+    using namespace stereoLanes;
+
+    // Both channels side by side, lane 0 left and lane 1 right, each doing the general path's
+    // operations in its order (feedAndFilter, limitAndMix, readSafe): the same bits, half the
+    // instructions. In a mono block the right lane runs idle and nothing of it is kept.
     RackDelayLine* lines[2] { &lineL, &lineR };
+    const bool right = c > 1;
+
+    // With every rate fixed for the block, the LFO and the drift are rotating phasors: a few
+    // multiplies per sample instead of sines. The phases advance alongside and stay the state.
+    const Rotor lfoL (lfoPhase[0], d.phaseIncrement[0]), lfoR (lfoPhase[1], d.phaseIncrement[1]);
+    const Rotor wanderL (driftPhase[0], driftIncrement[0]), wanderR (driftPhase[1], driftIncrement[1]);
+    const Lanes lfoStepSin = pair (lfoL.stepSin, lfoR.stepSin), lfoStepCos = pair (lfoL.stepCos, lfoR.stepCos);
+    const Lanes driftStepSin = pair (wanderL.stepSin, wanderR.stepSin);
+    const Lanes driftStepCos = pair (wanderL.stepCos, wanderR.stepCos);
+    Lanes lfoSin = pair (lfoL.sin0, lfoR.sin0), lfoCos = pair (lfoL.cos0, lfoR.cos0);
+    Lanes driftSin = pair (wanderL.sin0, wanderR.sin0), driftCos = pair (wanderL.cos0, wanderR.cos0);
+
+    // Only the right head reads at the stereo offset.
+    const bool offsetHead = right && d.spread != 0.0f;
+    const Mask offsetLane = { 0, offsetHead ? -1 : 0, 0, 0 };
+    const Mask haasLane = { 0, right ? -1 : 0, 0, 0 };
+    const Lanes offsetCos = broadcast (offsetHead ? std::cos (d.rightPhaseOffset) : 1.0f);
+    const Lanes offsetSin = broadcast (offsetHead ? std::sin (d.rightPhaseOffset) : 0.0f);
+    const Lanes amplitude = pair (d.amplitude[0], d.amplitude[1]);
+
+    const Lanes spread = broadcast (d.spread), driftAmplitude = broadcast (d.driftAmplitude), time = broadcast (d.time);
+    const Lanes readLo = broadcast (minimumReadSamples), readHi = broadcast (lineMaxRead);
+    const int haasWhole = (int) haasDelaySamples;
+    const float haasFrac = haasDelaySamples - (float) haasWhole;
+    const Lanes fallbackTime = broadcast (timeClamped);
+
+    const auto& hp = feedbackHighPass[0]; // both channels share the design
+    const Lanes hpB0 = broadcast (hp.b0), hpB1 = broadcast (hp.b1), hpB2 = broadcast (hp.b2);
+    const Lanes hpA1 = broadcast (hp.a1), hpA2 = broadcast (hp.a2);
+    Lanes hpS1 = pair (feedbackHighPass[0].s1, feedbackHighPass[1].s1);
+    Lanes hpS2 = pair (feedbackHighPass[0].s2, feedbackHighPass[1].s2);
+
+    const auto& lp = wetLowPass[0];
+    const Lanes lpG = broadcast (lp.g), lpH = broadcast (lp.h), lpGPlusR2 = broadcast (lp.gPlusR2);
+    Lanes lpS1 = pair (wetLowPass[0].s1, wetLowPass[1].s1);
+    Lanes lpS2 = pair (wetLowPass[0].s2, wetLowPass[1].s2);
+
+    const Lanes drive = broadcast (std::min (d.drive, maxDrive));
+    const Lanes loopGain = broadcast (d.loopGain), scale = broadcast (feedbackScale);
+    const Lanes ceiling = broadcast (limiterCeiling), release = broadcast (limiterRelease);
+    Lanes limiter = pair (limiterGain[0], limiterGain[1]);
+    Lanes l = pair (lastWet[0], lastWet[1]);
+
+    for (int i = 0; i < n; ++i)
+    {
+        // The input comes from the dry copy: the output is written as the loop goes.
+        const float inputLeft = finiteOrZero (dry[0][i]);
+        const Lanes input = pair (dry[0][i], dry[1][i]);
+        const Lanes x = select (isFinite (input), input, broadcast (inputLeft));
+
+        auto nextSin = lfoSin * lfoStepCos + lfoCos * lfoStepSin;
+        lfoCos = lfoCos * lfoStepCos - lfoSin * lfoStepSin;
+        lfoSin = nextSin;
+        nextSin = driftSin * driftStepCos + driftCos * driftStepSin;
+        driftCos = driftCos * driftStepCos - driftSin * driftStepSin;
+        driftSin = nextSin;
+
+        const Lanes offsetModulation = lfoSin + (lfoSin * offsetCos + lfoCos * offsetSin - lfoSin) * spread;
+        const Lanes modulation = select (offsetLane, offsetModulation, lfoSin);
+
+        Lanes position = driftAmplitude * driftSin + time + modulation * amplitude;
+        position = clamp (select (isFinite (position), position, fallbackTime), readLo, readHi);
+
+        // readLagrange, its whole part per line and its weights in the vector; a clamped position
+        // is at least 4, so the shift by one sample always applies.
+        const Mask whole = __builtin_convertvector (position, Mask) - 1;
+        const Lanes frac = position - __builtin_convertvector (whole + 1, Lanes) + 1.0f;
+        const Lanes tapsL = lineL.lagrangeTapsOldestFirst<Lanes> (whole[0]);
+        const Lanes tapsR = right ? lineR.lagrangeTapsOldestFirst<Lanes> (whole[1]) : broadcast (0.0f);
+        const Lanes older = interleaveLow (tapsL, tapsR), newer = interleaveHigh (tapsL, tapsR);
+        const Lanes echo = RackDelayLine::lagrange (frac, highPair (newer), lowPair (newer), highPair (older), lowPair (older));
+        Lanes echoOut = echo;
+
+        if (right)
+        {
+            const float h = haasLine.readLinear (haasWhole, haasFrac);
+            haasLine.push (echo[1]);
+            echoOut = select (haasLane, (1.0f - haas) * echo + haas * broadcast (h), echo);
+        }
+
+        // feedAndFilter
+        const Lanes highPassed = echo * hpB0 + hpS1;
+        hpS1 = hpB1 * echo - hpA1 * highPassed + hpS2;
+        hpS2 = hpB2 * echo - hpA2 * highPassed;
+        Lanes y = finiteOrZero (finiteOrZero (highPassed) * drive);
+        const Lanes y2 = y * y;
+        const Lanes numerator = y * (y2 + 27.0f);
+        y = numerator / (9.0f * y2 + 27.0f + 0.35f * abs (numerator));
+        const Lanes write = finiteOrZero (loopGain * y * scale + x);
+
+        for (int ch = 0; ch < c; ++ch)
+            lines[ch]->push (write[ch]);
+
+        const Lanes wet = finiteOrZero (echoOut);
+        const Lanes highPass = lpH * (wet - lpS1 * lpGPlusR2 - lpS2);
+        const Lanes bandPass = highPass * lpG + lpS1;
+        lpS1 = highPass * lpG + bandPass;
+        const Lanes lowPass = bandPass * lpG + lpS2;
+        lpS2 = bandPass * lpG + lowPass;
+        l = lowPass;
+
+        // limitAndMix; its dry fallback is x itself, which is the dry sample wherever that is finite.
+        const Lanes w = l * onset;
+        const Lanes level = abs (w);
+        const Lanes hold = ceiling / (level + 1.0e-12f);
+        limiter = select ((level > ceiling) & (limiter > hold), hold, limiter + (1.0f - limiter) * release);
+        const Lanes mixed = dryGain * x + wetGain * (w * limiter);
+
+        for (int ch = 0; ch < c; ++ch)
+            out[ch][i] = mixed[ch];
+    }
 
     for (int ch = 0; ch < c; ++ch)
     {
-        auto& line = *lines[ch];
         float phase = lfoPhase[ch];
         float drift = driftPhase[ch];
-        float limiter = limiterGain[ch];
-        float l = lastWet[ch];
-
-        // Filter copies in locals: the line writes are floats, which the compiler must otherwise
-        // assume could overwrite the members' states.
-        Biquad highPass = feedbackHighPass[ch];
-        WetLowPass lowPass = wetLowPass[ch];
-
-        // With every rate fixed for the block, the LFO and the drift are rotating phasors: a few
-        // multiplies per sample instead of sines. The phases advance alongside and stay the state.
-        const Rotor lfo (phase, d.phaseIncrement[ch]);
-        const Rotor wander (drift, driftIncrement[ch]);
-        float lfoSin = lfo.sin0, lfoCos = lfo.cos0;
-        float driftSin = wander.sin0, driftCos = wander.cos0;
-        const bool offsetHead = ch == 1 && d.spread != 0.0f;
-        const float offsetCos = offsetHead ? std::cos (d.rightPhaseOffset) : 1.0f;
-        const float offsetSin = offsetHead ? std::sin (d.rightPhaseOffset) : 0.0f;
-        const float amplitude = d.amplitude[ch];
-
-        for (int i = 0; i < n; ++i)
-        {
-            // The input comes from the dry copy: the left channel is already output when the right runs.
-            const float inputLeft = finiteOrZero (dry[0][i]);
-            const float x = ch == 0 ? inputLeft : (std::isfinite (dry[1][i]) ? dry[1][i] : inputLeft);
-
-            lfo.advance (lfoSin, lfoCos);
-            wander.advance (driftSin, driftCos);
-
-            float modulation = lfoSin;
-
-            if (offsetHead)
-                modulation += (lfoSin * offsetCos + lfoCos * offsetSin - lfoSin) * d.spread;
-
-            const float echo = readSafe (line, d.driftAmplitude * driftSin + d.time + modulation * amplitude);
-
-            float echoOut = echo;
-
-            if (ch == 1)
-            {
-                const float h = haasLine.readLinear (haasDelaySamples);
-                haasLine.push (echo);
-                echoOut = (1.0f - haas) * echo + haas * h;
-            }
-
-            l = feedAndFilter (highPass, lowPass, line, x, echo, echoOut, d, feedbackScale);
-            out[ch][i] = limitAndMix (l * onset, limiter, dry[ch][i], x, dryGain, wetGain);
-        }
 
         for (int i = 0; i < n; ++i)
         {
@@ -555,10 +625,12 @@ void DelayRack::processSteady (float* const* out,
 
         lfoPhase[ch] = phase;
         driftPhase[ch] = drift;
-        limiterGain[ch] = limiter;
-        lastWet[ch] = l;
-        feedbackHighPass[ch] = highPass;
-        wetLowPass[ch] = lowPass;
+        limiterGain[ch] = limiter[ch];
+        lastWet[ch] = l[ch];
+        feedbackHighPass[ch].s1 = hpS1[ch];
+        feedbackHighPass[ch].s2 = hpS2[ch];
+        wetLowPass[ch].s1 = lpS1[ch];
+        wetLowPass[ch].s2 = lpS2[ch];
     }
 
     // The right drift and LFO run on in a mono block only where the general path runs them.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 /** A mono delay line for the rack's delay paths: a ring read relative to the next write, wrapped
@@ -103,11 +104,37 @@ public:
     float readLinear (float delaySamples) const noexcept
     {
         const auto whole = (int) delaySamples;
-        const auto frac = delaySamples - (float) whole;
+        return readLinear (whole, delaySamples - (float) whole);
+    }
+
+    /** readLinear of a delay split beforehand into its whole part and its fraction. */
+    float readLinear (int whole, float frac) const noexcept
+    {
         const auto base = writeIndex - whole;
         const auto v1 = at (base);
         const auto v2 = at (base - 1);
         return v1 + frac * (v2 - v1);
+    }
+
+    /** The taps of lagrangeTaps as one vector, oldest first: { v4, v3, v2, v1 }. */
+    template <typename Vector>
+    Vector lagrangeTapsOldestFirst (int whole) const noexcept
+    {
+        static_assert (sizeof (Vector) == 4 * sizeof (float));
+        const auto base = writeIndex - whole;
+        Vector taps;
+
+        if (base >= 3)
+        {
+            std::memcpy (&taps, buffer.data() + base - 3, sizeof (taps));
+        }
+        else
+        {
+            const float v[4] { at (base - 3), at (base - 2), at (base - 1), at (base) };
+            std::memcpy (&taps, v, sizeof (taps));
+        }
+
+        return taps;
     }
 
 private:

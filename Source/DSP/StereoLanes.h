@@ -52,6 +52,30 @@ inline Lanes clamp (Lanes x, Lanes lo, Lanes hi) noexcept
     return select (x < lo, lo, select (hi < x, hi, x));
 }
 
+/** Lane 0 of a and lane 0 of b, then lane 1 of each, in lanes 0 .. 3. */
+inline Lanes interleaveLow (Lanes a, Lanes b) noexcept
+{
+    return __builtin_shufflevector (a, b, 0, 4, 1, 5);
+}
+
+/** Lanes 2 of a and b, then lanes 3 of each, in lanes 0 .. 3. */
+inline Lanes interleaveHigh (Lanes a, Lanes b) noexcept
+{
+    return __builtin_shufflevector (a, b, 2, 6, 3, 7);
+}
+
+/** Lanes 0 and 1 of x, the idle lanes zero. */
+inline Lanes lowPair (Lanes x) noexcept
+{
+    return __builtin_shufflevector (x, broadcast (0.0f), 0, 1, 4, 4);
+}
+
+/** Lanes 2 and 3 of x moved to lanes 0 and 1, the idle lanes zero. */
+inline Lanes highPair (Lanes x) noexcept
+{
+    return __builtin_shufflevector (x, broadcast (0.0f), 2, 3, 4, 4);
+}
+
 /** std::min (a, b) lane by lane: (b < a) ? b : a. */
 inline Lanes min (Lanes a, Lanes b) noexcept
 {
