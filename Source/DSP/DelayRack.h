@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RackBiquad.h"
 #include "RackDelayLine.h"
 #include "RackRamp.h"
 
@@ -74,22 +75,7 @@ public:
 private:
     using Smoother = rackRamp::Smoother;
 
-    /** Second-order section, transposed direct form II. */
-    struct Biquad
-    {
-        float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
-        float s1 = 0.0f, s2 = 0.0f;
-
-        float process (float x) noexcept
-        {
-            const float y = b0 * x + s1;
-            s1 = b1 * x - a1 * y + s2;
-            s2 = b2 * x - a2 * y;
-            return y;
-        }
-
-        void reset() noexcept { s1 = s2 = 0.0f; }
-    };
+    using Biquad = RackBiquad;
 
     /** The wet path's low-pass: JUCE's TPT state-variable filter (its coefficient update and its
         operations in their order), inline, so that the sample loops keep its states in registers. */
