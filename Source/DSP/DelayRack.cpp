@@ -56,6 +56,8 @@ constexpr float wetResonance = 0.707f;
 constexpr float maxFeedback = 1.5f;
 constexpr float maxDrive = 1.5f;
 
+constexpr int steadyChunkSamples = 64; // the steady loop's passes run over chunks of at most this
+
 constexpr float silentAmount = 1.0e-6f;
 constexpr float onsetThreshold = 1.0e-5f;
 constexpr float zeroCrossThreshold = 1.0e-4f;
@@ -543,73 +545,111 @@ void DelayRack::processSteady (float* const* out,
     Lanes limiter = pair (limiterGain[0], limiterGain[1]);
     Lanes l = pair (lastWet[0], lastWet[1]);
 
-    for (int i = 0; i < n; ++i)
+    // The input comes from the dry copy: the output is written as the loops go.
+    const auto inputAt = [dry] (int i)
     {
-        // The input comes from the dry copy: the output is written as the loop goes.
         const float inputLeft = finiteOrZero (dry[0][i]);
         const Lanes input = pair (dry[0][i], dry[1][i]);
-        const Lanes x = select (isFinite (input), input, broadcast (inputLeft));
+        return select (isFinite (input), input, broadcast (inputLeft));
+    };
 
-        auto nextSin = lfoSin * lfoStepCos + lfoCos * lfoStepSin;
-        lfoCos = lfoCos * lfoStepCos - lfoSin * lfoStepSin;
-        lfoSin = nextSin;
-        nextSin = driftSin * driftStepCos + driftCos * driftStepSin;
-        driftCos = driftCos * driftStepCos - driftSin * driftStepSin;
-        driftSin = nextSin;
+    // Three passes over chunks: the reads (LFO, drift, Lagrange, Haas), the feedback loop, then
+    // the wet filter, limiter and mix. Short loop bodies let the processor overlap samples, which
+    // one long body with its divisions on the chain did not. A chunk ends before a read would reach
+    // a sample the chunk itself writes, so every read sees what the sample-by-sample order sees.
+    Lanes echoes[steadyChunkSamples], echoOuts[steadyChunkSamples];
 
-        const Lanes offsetModulation = lfoSin + (lfoSin * offsetCos + lfoCos * offsetSin - lfoSin) * spread;
-        const Lanes modulation = select (offsetLane, offsetModulation, lfoSin);
+    for (int done = 0; done < n;)
+    {
+        const int most = std::min (steadyChunkSamples, n - done);
+        int length = 0;
 
-        Lanes position = driftAmplitude * driftSin + time + modulation * amplitude;
-        position = clamp (select (isFinite (position), position, fallbackTime), readLo, readHi);
-
-        // readLagrange, its whole part per line and its weights in the vector; a clamped position
-        // is at least 4, so the shift by one sample always applies.
-        const Mask whole = __builtin_convertvector (position, Mask) - 1;
-        const Lanes frac = position - __builtin_convertvector (whole + 1, Lanes) + 1.0f;
-        const Lanes tapsL = lineL.lagrangeTapsOldestFirst<Lanes> (whole[0]);
-        const Lanes tapsR = right ? lineR.lagrangeTapsOldestFirst<Lanes> (whole[1]) : broadcast (0.0f);
-        const Lanes older = interleaveLow (tapsL, tapsR), newer = interleaveHigh (tapsL, tapsR);
-        const Lanes echo = RackDelayLine::lagrange (frac, highPair (newer), lowPair (newer), highPair (older), lowPair (older));
-        Lanes echoOut = echo;
-
-        if (right)
+        for (; length < most; ++length)
         {
-            const float h = haasLine.readLinear (haasWhole, haasFrac);
-            haasLine.push (echo[1]);
-            echoOut = select (haasLane, (1.0f - haas) * echo + haas * broadcast (h), echo);
+            const Lanes nextLfoSin = lfoSin * lfoStepCos + lfoCos * lfoStepSin;
+            const Lanes nextLfoCos = lfoCos * lfoStepCos - lfoSin * lfoStepSin;
+            const Lanes nextDriftSin = driftSin * driftStepCos + driftCos * driftStepSin;
+            const Lanes nextDriftCos = driftCos * driftStepCos - driftSin * driftStepSin;
+
+            const Lanes offsetModulation =
+                nextLfoSin + (nextLfoSin * offsetCos + nextLfoCos * offsetSin - nextLfoSin) * spread;
+            const Lanes modulation = select (offsetLane, offsetModulation, nextLfoSin);
+
+            Lanes position = driftAmplitude * nextDriftSin + time + modulation * amplitude;
+            position = clamp (select (isFinite (position), position, fallbackTime), readLo, readHi);
+
+            // readLagrange, its whole part per line and its weights in the vector; a clamped
+            // position is at least 4, so the shift by one sample always applies. The lines have
+            // not been written for the `length` samples before this one yet.
+            const Mask whole = __builtin_convertvector (position, Mask) - 1;
+
+            if (whole[0] <= length || (right && whole[1] <= length))
+                break;
+
+            lfoSin = nextLfoSin;
+            lfoCos = nextLfoCos;
+            driftSin = nextDriftSin;
+            driftCos = nextDriftCos;
+
+            const Lanes frac = position - __builtin_convertvector (whole + 1, Lanes) + 1.0f;
+            const Lanes tapsL = lineL.lagrangeTapsOldestFirst<Lanes> (whole[0] - length);
+            const Lanes tapsR = right ? lineR.lagrangeTapsOldestFirst<Lanes> (whole[1] - length) : broadcast (0.0f);
+            const Lanes older = interleaveLow (tapsL, tapsR), newer = interleaveHigh (tapsL, tapsR);
+            const Lanes echo =
+                RackDelayLine::lagrange (frac, highPair (newer), lowPair (newer), highPair (older), lowPair (older));
+            Lanes echoOut = echo;
+
+            if (right)
+            {
+                const float h = haasLine.readLinear (haasWhole, haasFrac);
+                haasLine.push (echo[1]);
+                echoOut = select (haasLane, (1.0f - haas) * echo + haas * broadcast (h), echo);
+            }
+
+            echoes[length] = echo;
+            echoOuts[length] = echoOut;
         }
 
-        // feedAndFilter
-        const Lanes highPassed = echo * hpB0 + hpS1;
-        hpS1 = hpB1 * echo - hpA1 * highPassed + hpS2;
-        hpS2 = hpB2 * echo - hpA2 * highPassed;
-        Lanes y = finiteOrZero (finiteOrZero (highPassed) * drive);
-        const Lanes y2 = y * y;
-        const Lanes numerator = y * (y2 + 27.0f);
-        y = numerator / (9.0f * y2 + 27.0f + 0.35f * abs (numerator));
-        const Lanes write = finiteOrZero (loopGain * y * scale + x);
+        // feedAndFilter's loop part
+        for (int k = 0; k < length; ++k)
+        {
+            const Lanes echo = echoes[k];
+            const Lanes highPassed = echo * hpB0 + hpS1;
+            hpS1 = hpB1 * echo - hpA1 * highPassed + hpS2;
+            hpS2 = hpB2 * echo - hpA2 * highPassed;
+            Lanes y = finiteOrZero (finiteOrZero (highPassed) * drive);
+            const Lanes y2 = y * y;
+            const Lanes numerator = y * (y2 + 27.0f);
+            y = numerator / (9.0f * y2 + 27.0f + 0.35f * abs (numerator));
+            const Lanes write = finiteOrZero (loopGain * y * scale + inputAt (done + k));
 
-        for (int ch = 0; ch < c; ++ch)
-            lines[ch]->push (write[ch]);
+            for (int ch = 0; ch < c; ++ch)
+                lines[ch]->push (write[ch]);
+        }
 
-        const Lanes wet = finiteOrZero (echoOut);
-        const Lanes highPass = lpH * (wet - lpS1 * lpGPlusR2 - lpS2);
-        const Lanes bandPass = highPass * lpG + lpS1;
-        lpS1 = highPass * lpG + bandPass;
-        const Lanes lowPass = bandPass * lpG + lpS2;
-        lpS2 = bandPass * lpG + lowPass;
-        l = lowPass;
+        // feedAndFilter's wet low-pass, then limitAndMix; its dry fallback is x itself, which is
+        // the dry sample wherever that is finite.
+        for (int k = 0; k < length; ++k)
+        {
+            const Lanes wet = finiteOrZero (echoOuts[k]);
+            const Lanes highPass = lpH * (wet - lpS1 * lpGPlusR2 - lpS2);
+            const Lanes bandPass = highPass * lpG + lpS1;
+            lpS1 = highPass * lpG + bandPass;
+            const Lanes lowPass = bandPass * lpG + lpS2;
+            lpS2 = bandPass * lpG + lowPass;
+            l = lowPass;
 
-        // limitAndMix; its dry fallback is x itself, which is the dry sample wherever that is finite.
-        const Lanes w = l * onset;
-        const Lanes level = abs (w);
-        const Lanes hold = ceiling / (level + 1.0e-12f);
-        limiter = select ((level > ceiling) & (limiter > hold), hold, limiter + (1.0f - limiter) * release);
-        const Lanes mixed = dryGain * x + wetGain * (w * limiter);
+            const Lanes w = l * onset;
+            const Lanes level = abs (w);
+            const Lanes hold = ceiling / (level + 1.0e-12f);
+            limiter = select ((level > ceiling) & (limiter > hold), hold, limiter + (1.0f - limiter) * release);
+            const Lanes mixed = dryGain * inputAt (done + k) + wetGain * (w * limiter);
 
-        for (int ch = 0; ch < c; ++ch)
-            out[ch][i] = mixed[ch];
+            for (int ch = 0; ch < c; ++ch)
+                out[ch][done + k] = mixed[ch];
+        }
+
+        done += length;
     }
 
     for (int ch = 0; ch < c; ++ch)
