@@ -1,5 +1,6 @@
 #include "ChorusRackVoice.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -103,46 +104,59 @@ void ChorusRackVoice::process (const float* input, float* output, int n) noexcep
     const auto upperLimit = (float) (totalSize - 1);
     auto* ring = line.data();
 
-    for (int i = 0; i < n; ++i)
+    // The LFO's delay times for a chunk first, then the line: the sine calls run in a tight loop
+    // of their own instead of splitting the line's loop, as in the JUCE chorus.
+    constexpr int chunkSamples = 64;
+    float delayTimes[chunkSamples];
+
+    for (int done = 0; done < n; done += chunkSamples)
     {
-        // The LFO: 0 + sin, scaled by the depth, as the oscillator adds into a cleared buffer.
-        const auto increment = frequencyGlides ? baseIncrement * frequency.getNextValue() : steadyIncrement;
-        auto modulation = 0.0f + std::sin (advancePhase (increment) - pi);
-        modulation *= depthGlides ? oscVolume.getNextValue() : steadyVolume;
+        const int length = std::min (chunkSamples, n - done);
 
-        const auto lfo = juce::jmax (1.0f, maximumDelayModulation * modulation + centreDelay);
-        const auto delayTime = (float) (lfo * sampleRate / 1000.0);
-
-        const auto dry = input[i];
-        auto delayed = dry - lastOutput;
-
-        ring[writePos] = delayed;
-        writePos = writePos == 0 ? totalSize - 1 : writePos - 1;
-
-        // The delay is finite and at least 0 here, so truncation is the line's floor.
-        const auto clamped = juce::jlimit (0.0f, upperLimit, delayTime);
-        const auto delayInt = (int) clamped;
-        const auto delayFrac = clamped - (float) delayInt;
-
-        auto index1 = readPos + delayInt;
-        auto index2 = index1 + 1;
-
-        if (index2 >= totalSize)
+        for (int k = 0; k < length; ++k)
         {
-            if (index1 >= totalSize)
-                index1 -= totalSize;
+            // 0 + sin, scaled by the depth, as the oscillator adds into a cleared buffer.
+            const auto increment = frequencyGlides ? baseIncrement * frequency.getNextValue() : steadyIncrement;
+            auto modulation = 0.0f + std::sin (advancePhase (increment) - pi);
+            modulation *= depthGlides ? oscVolume.getNextValue() : steadyVolume;
 
-            index2 -= totalSize;
+            const auto lfo = juce::jmax (1.0f, maximumDelayModulation * modulation + centreDelay);
+            delayTimes[k] = (float) (lfo * sampleRate / 1000.0);
         }
 
-        const auto value1 = ring[index1];
-        const auto value2 = ring[index2];
-        delayed = value1 + delayFrac * (value2 - value1);
-        readPos = readPos == 0 ? totalSize - 1 : readPos - 1;
+        for (int k = 0; k < length; ++k)
+        {
+            const auto dry = input[done + k];
+            auto delayed = dry - lastOutput;
 
-        lastOutput = delayed * (feedbackGlides ? feedbackVolume.getNextValue() : steadyFeedback);
+            ring[writePos] = delayed;
+            writePos = writePos == 0 ? totalSize - 1 : writePos - 1;
 
-        const auto wet = delayed * (wetGlides ? wetVolume.getNextValue() : steadyWet);
-        output[i] = wet + dry * (dryGlides ? dryVolume.getNextValue() : steadyDry);
+            // The delay is finite and at least 0 here, so truncation is the line's floor.
+            const auto clamped = juce::jlimit (0.0f, upperLimit, delayTimes[k]);
+            const auto delayInt = (int) clamped;
+            const auto delayFrac = clamped - (float) delayInt;
+
+            auto index1 = readPos + delayInt;
+            auto index2 = index1 + 1;
+
+            if (index2 >= totalSize)
+            {
+                if (index1 >= totalSize)
+                    index1 -= totalSize;
+
+                index2 -= totalSize;
+            }
+
+            const auto value1 = ring[index1];
+            const auto value2 = ring[index2];
+            delayed = value1 + delayFrac * (value2 - value1);
+            readPos = readPos == 0 ? totalSize - 1 : readPos - 1;
+
+            lastOutput = delayed * (feedbackGlides ? feedbackVolume.getNextValue() : steadyFeedback);
+
+            const auto wet = delayed * (wetGlides ? wetVolume.getNextValue() : steadyWet);
+            output[done + k] = wet + dry * (dryGlides ? dryVolume.getNextValue() : steadyDry);
+        }
     }
 }
