@@ -24,6 +24,10 @@ public:
     /** The limiter stage of the chain: limits, passes or crossfades by the switch. */
     void process (juce::AudioBuffer<float>& buffer, int channels, int samples, bool enabled) noexcept;
 
+    /** True when the last process call crossfaded between the limited and the plain signal;
+        otherwise it limited the block (every sample finite, within the ceiling) or left it alone. */
+    bool lastBlockCrossfaded() const noexcept { return crossfaded; }
+
     /** Limits channels 0 .. channels-1 in place, carrying each channel's gain. */
     void applySafeLimiter (juce::AudioBuffer<float>& buffer, int channels, int samples) noexcept;
 
@@ -32,6 +36,7 @@ private:
     float release = 0.0f;
     juce::SmoothedValue<float> fade;
     bool fadeReady = false;
+    bool crossfaded = false;
     double preparedSampleRate = 0.0;
     juce::AudioBuffer<float> dry;
 };
