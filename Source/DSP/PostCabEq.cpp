@@ -2,6 +2,9 @@
 
 #include "StereoLanes.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace
 {
 constexpr float rampSeconds = 0.023f;
@@ -21,6 +24,25 @@ constexpr float snapLevel = 1.0e-8f;
 
 using stereoLanes::broadcast;
 using stereoLanes::Lanes;
+
+/** Whether every sample is finite, on the bit patterns so that the loop vectorises. */
+bool allFinite (const float* const* samples, int channels, int m) noexcept
+{
+    constexpr std::uint32_t magnitudeBits = 0x7fffffffu, infinityBits = 0x7f800000u;
+    std::uint32_t worst = 0;
+
+    for (int c = 0; c < channels; ++c)
+    {
+        for (int i = 0; i < m; ++i)
+        {
+            std::uint32_t bits;
+            std::memcpy (&bits, samples[c] + i, sizeof (bits));
+            worst = std::max (worst, bits & magnitudeBits);
+        }
+    }
+
+    return worst < infinityBits;
+}
 } // namespace
 
 float PostCabEq::bandQ (int band, float gainDb) noexcept
@@ -198,13 +220,7 @@ void PostCabEq::runPiece (float* const* samples, int channels, int m) noexcept
 
         run (running);
 
-        bool finite = true;
-
-        for (int c = 0; c < channels; ++c)
-            for (int i = 0; i < m; ++i)
-                finite = finite && std::isfinite (samples[c][i]);
-
-        if (! finite)
+        if (! allFinite (samples, channels, m))
         {
             for (int c = 0; c < channels; ++c)
             {
