@@ -553,61 +553,84 @@ void DelayRack::processSteady (float* const* out,
         return select (isFinite (input), input, broadcast (inputLeft));
     };
 
-    // Three passes over chunks: the reads (LFO, drift, Lagrange, Haas), the feedback loop, then
-    // the wet filter, limiter and mix. Short loop bodies let the processor overlap samples, which
+    // Passes over chunks: the reads (LFO and drift, positions, Lagrange), the feedback loop, then
+    // the Haas copy, the wet filter, limiter and mix. Short loop bodies let the processor overlap samples, which
     // one long body with its divisions on the chain did not. A chunk ends before a read would reach
     // a sample the chunk itself writes, so every read sees what the sample-by-sample order sees.
-    Lanes echoes[steadyChunkSamples], echoOuts[steadyChunkSamples];
+    // The reads work on two samples at once, both channels of each side by side in the four lanes.
+    const Lanes amplitudes = join (amplitude, amplitude);
+    const Mask offsetLanes = { 0, offsetLane[1], 0, offsetLane[1] };
+
+    Lanes lfoSins[steadyChunkSamples], lfoCoss[steadyChunkSamples];
+    Lanes driftSins[steadyChunkSamples], driftCoss[steadyChunkSamples];
+    Lanes positions[steadyChunkSamples / 2], echoes[steadyChunkSamples];
 
     for (int done = 0; done < n;)
     {
         const int most = std::min (steadyChunkSamples, n - done);
+
+        // The phasors, a recursion, sample by sample.
+        for (int k = 0; k < most; ++k)
+        {
+            const Lanes nextLfoSin = lfoSin * lfoStepCos + lfoCos * lfoStepSin;
+            lfoCos = lfoCos * lfoStepCos - lfoSin * lfoStepSin;
+            lfoSin = nextLfoSin;
+            const Lanes nextDriftSin = driftSin * driftStepCos + driftCos * driftStepSin;
+            driftCos = driftCos * driftStepCos - driftSin * driftStepSin;
+            driftSin = nextDriftSin;
+            lfoSins[k] = lfoSin;
+            lfoCoss[k] = lfoCos;
+            driftSins[k] = driftSin;
+            driftCoss[k] = driftCos;
+        }
+
+        // The read positions, two samples at a time; an odd chunk's last pair repeats its sample.
+        for (int k = 0; k < most; k += 2)
+        {
+            const int next = std::min (k + 1, most - 1);
+            const Lanes s = join (lfoSins[k], lfoSins[next]), co = join (lfoCoss[k], lfoCoss[next]);
+            const Lanes offsetModulation = s + (s * offsetCos + co * offsetSin - s) * spread;
+            const Lanes modulation = select (offsetLanes, offsetModulation, s);
+            const Lanes position = driftAmplitude * join (driftSins[k], driftSins[next]) + time + modulation * amplitudes;
+            positions[k / 2] = clamp (select (isFinite (position), position, fallbackTime), readLo, readHi);
+        }
+
+        // readLagrange's whole part: a clamped position is at least 4, so its shift by one sample
+        // always applies. The chunk ends before a sample whose read would reach the chunk's own
+        // writes: the lines have not been written for the `length` samples before it yet.
         int length = 0;
 
         for (; length < most; ++length)
         {
-            const Lanes nextLfoSin = lfoSin * lfoStepCos + lfoCos * lfoStepSin;
-            const Lanes nextLfoCos = lfoCos * lfoStepCos - lfoSin * lfoStepSin;
-            const Lanes nextDriftSin = driftSin * driftStepCos + driftCos * driftStepSin;
-            const Lanes nextDriftCos = driftCos * driftStepCos - driftSin * driftStepSin;
+            const auto& position = positions[length / 2];
+            const int lane = (length & 1) * 2;
 
-            const Lanes offsetModulation =
-                nextLfoSin + (nextLfoSin * offsetCos + nextLfoCos * offsetSin - nextLfoSin) * spread;
-            const Lanes modulation = select (offsetLane, offsetModulation, nextLfoSin);
-
-            Lanes position = driftAmplitude * nextDriftSin + time + modulation * amplitude;
-            position = clamp (select (isFinite (position), position, fallbackTime), readLo, readHi);
-
-            // readLagrange, its whole part per line and its weights in the vector; a clamped
-            // position is at least 4, so the shift by one sample always applies. The lines have
-            // not been written for the `length` samples before this one yet.
-            const Mask whole = __builtin_convertvector (position, Mask) - 1;
-
-            if (whole[0] <= length || (right && whole[1] <= length))
+            if ((int) position[lane] - 1 <= length || (right && (int) position[lane + 1] - 1 <= length))
                 break;
+        }
 
-            lfoSin = nextLfoSin;
-            lfoCos = nextLfoCos;
-            driftSin = nextDriftSin;
-            driftCos = nextDriftCos;
+        lfoSin = lfoSins[length - 1];
+        lfoCos = lfoCoss[length - 1];
+        driftSin = driftSins[length - 1];
+        driftCos = driftCoss[length - 1];
 
+        // The taps of both lines for two samples, and their Lagrange weights in one vector.
+        for (int k = 0; k < length; k += 2)
+        {
+            const int next = std::min (k + 1, length - 1);
+            const Lanes position = next == k ? join (positions[k / 2], positions[k / 2]) : positions[k / 2];
+            const Mask whole = __builtin_convertvector (position, Mask) - 1;
             const Lanes frac = position - __builtin_convertvector (whole + 1, Lanes) + 1.0f;
-            const Lanes tapsL = lineL.lagrangeTapsOldestFirst<Lanes> (whole[0] - length);
-            const Lanes tapsR = right ? lineR.lagrangeTapsOldestFirst<Lanes> (whole[1] - length) : broadcast (0.0f);
-            const Lanes older = interleaveLow (tapsL, tapsR), newer = interleaveHigh (tapsL, tapsR);
-            const Lanes echo =
-                RackDelayLine::lagrange (frac, highPair (newer), lowPair (newer), highPair (older), lowPair (older));
-            Lanes echoOut = echo;
 
-            if (right)
-            {
-                const float h = haasLine.readLinear (haasWhole, haasFrac);
-                haasLine.push (echo[1]);
-                echoOut = select (haasLane, (1.0f - haas) * echo + haas * broadcast (h), echo);
-            }
+            Lanes v4 = lineL.lagrangeTapsOldestFirst<Lanes> (whole[0] - k);
+            Lanes v3 = right ? lineR.lagrangeTapsOldestFirst<Lanes> (whole[1] - k) : broadcast (0.0f);
+            Lanes v2 = lineL.lagrangeTapsOldestFirst<Lanes> (whole[2] - next);
+            Lanes v1 = right ? lineR.lagrangeTapsOldestFirst<Lanes> (whole[3] - next) : broadcast (0.0f);
+            transpose (v4, v3, v2, v1);
 
-            echoes[length] = echo;
-            echoOuts[length] = echoOut;
+            const Lanes echo = RackDelayLine::lagrange (frac, v1, v2, v3, v4);
+            echoes[k] = lowPair (echo);
+            echoes[next] = next == k ? echoes[k] : highPair (echo);
         }
 
         // feedAndFilter's loop part
@@ -631,7 +654,16 @@ void DelayRack::processSteady (float* const* out,
         // the dry sample wherever that is finite.
         for (int k = 0; k < length; ++k)
         {
-            const Lanes wet = finiteOrZero (echoOuts[k]);
+            Lanes echoOut = echoes[k];
+
+            if (right)
+            {
+                const float h = haasLine.readLinear (haasWhole, haasFrac);
+                haasLine.push (echoOut[1]);
+                echoOut = select (haasLane, (1.0f - haas) * echoOut + haas * broadcast (h), echoOut);
+            }
+
+            const Lanes wet = finiteOrZero (echoOut);
             const Lanes highPass = lpH * (wet - lpS1 * lpGPlusR2 - lpS2);
             const Lanes bandPass = highPass * lpG + lpS1;
             lpS1 = highPass * lpG + bandPass;

@@ -76,6 +76,23 @@ inline Lanes highPair (Lanes x) noexcept
     return __builtin_shufflevector (x, broadcast (0.0f), 2, 3, 4, 4);
 }
 
+/** Lanes 0 and 1 of a, then lanes 0 and 1 of b: two samples of a stereo pair in one vector. */
+inline Lanes join (Lanes a, Lanes b) noexcept
+{
+    return __builtin_shufflevector (a, b, 0, 1, 4, 5);
+}
+
+/** Transposes four rows of four, so that column j of the rows becomes vector j. */
+inline void transpose (Lanes& row0, Lanes& row1, Lanes& row2, Lanes& row3) noexcept
+{
+    const auto low01 = interleaveLow (row0, row1), low23 = interleaveLow (row2, row3);
+    const auto high01 = interleaveHigh (row0, row1), high23 = interleaveHigh (row2, row3);
+    row0 = __builtin_shufflevector (low01, low23, 0, 1, 4, 5);
+    row1 = __builtin_shufflevector (low01, low23, 2, 3, 6, 7);
+    row2 = __builtin_shufflevector (high01, high23, 0, 1, 4, 5);
+    row3 = __builtin_shufflevector (high01, high23, 2, 3, 6, 7);
+}
+
 /** std::min (a, b) lane by lane: (b < a) ? b : a. */
 inline Lanes min (Lanes a, Lanes b) noexcept
 {
