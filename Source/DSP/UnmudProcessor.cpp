@@ -16,6 +16,10 @@ void setTargetIfChanged (juce::SmoothedValue<float>& ramp, float target)
 
 float advance (juce::SmoothedValue<float>& ramp, int samples)
 {
+    // A settled ramp stays where it is: getNextValue and skip would only return its target.
+    if (! ramp.isSmoothing())
+        return ramp.getTargetValue();
+
     const auto value = ramp.getNextValue();
 
     if (samples > 1)
