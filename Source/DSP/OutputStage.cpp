@@ -56,6 +56,7 @@ void SafeLimiter::prepare (double sampleRate, int numOutputChannels, int maximum
     preparedSampleRate = sampleRate;
     gains.assign ((size_t) juce::jmax (2, numOutputChannels), 1.0f);
     release = std::exp (-1.0f / ((float) sampleRate * releaseSeconds));
+    unityHolds = (1.0f - release) * 1.0f + release * 1.0f == 1.0f;
     fade.reset ((int) std::floor (sampleRate * (double) fadeSeconds));
     fade.setCurrentAndTargetValue (enabled ? 1.0f : 0.0f);
     fadeReady = true;
@@ -72,6 +73,9 @@ void SafeLimiter::applySafeLimiter (juce::AudioBuffer<float>& buffer, int channe
     const auto numChannels = juce::jmin (channels, buffer.getNumChannels(), (int) gains.size());
     const auto numSamples = juce::jmin (samples, buffer.getNumSamples());
     const auto r = release;
+
+    if (leavesBlockAlone (buffer, numChannels, numSamples))
+        return;
 
     // One sample of one channel, carrying that channel's gain.
     const auto limit = [r] (float x, float& g) noexcept
@@ -125,6 +129,32 @@ void SafeLimiter::applySafeLimiter (juce::AudioBuffer<float>& buffer, int channe
 
         gains[(size_t) ch] = g;
     }
+}
+
+bool SafeLimiter::leavesBlockAlone (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) const noexcept
+{
+    // At unity gain a finite sample no louder than the threshold wants unity, the release keeps
+    // unity where it is (checked in prepare), and the sample comes out times 1, within the
+    // ceiling: unchanged. So a block of such samples needs no pass at all.
+    if (! unityHolds)
+        return false;
+
+    for (int ch = 0; ch < numChannels; ++ch)
+        if (gains[(size_t) ch] != 1.0f)
+            return false;
+
+    const auto thresholdBits = bitsOf (threshold);
+    std::uint32_t loudest = 0;
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        const auto* data = buffer.getReadPointer (ch);
+
+        for (int i = 0; i < numSamples; ++i)
+            loudest = std::max (loudest, bitsOf (data[i]) & 0x7fffffffu);
+    }
+
+    return loudest <= thresholdBits;
 }
 
 void SafeLimiter::process (juce::AudioBuffer<float>& buffer, int channels, int samples, bool enabled) noexcept

@@ -32,8 +32,11 @@ public:
     void applySafeLimiter (juce::AudioBuffer<float>& buffer, int channels, int samples) noexcept;
 
 private:
+    bool leavesBlockAlone (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) const noexcept;
+
     std::vector<float> gains;
     float release = 0.0f;
+    bool unityHolds = false;
     juce::SmoothedValue<float> fade;
     bool fadeReady = false;
     bool crossfaded = false;
