@@ -22,6 +22,16 @@ float gainFromDb (float db) noexcept
 {
     return db > -100.0f ? std::pow (10.0f, db * 0.05f) : 0.0f;
 }
+
+/** The output gain stage. A settled gain multiplies by its target, as the gain does sample by
+    sample, and a settled unity gain is left out: x * 1 is x. */
+void applyOutputGain (juce::dsp::Gain<float>& gain, juce::dsp::AudioBlock<float> block) noexcept
+{
+    if (gain.isSmoothing())
+        gain.process (juce::dsp::ProcessContextReplacing<float> (block));
+    else if (gain.getGainLinear() != 1.0f)
+        block.multiplyBy (gain.getGainLinear());
+}
 } // namespace
 
 //==============================================================================
@@ -315,7 +325,10 @@ void VortaneAudioProcessor::processChunk (juce::AudioBuffer<float>& chunk, int h
 
     sanitiseBuffer (chunk, numOutputs, n);
     limiter.process (chunk, numOutputs, n, blockParameters.safeMode);
-    sanitiseBuffer (chunk, numOutputs, n);
+
+    // Limited or passed through, the block is already sanitised; only a crossfade's sums are not.
+    if (limiter.lastBlockCrossfaded())
+        sanitiseBuffer (chunk, numOutputs, n);
 
     updateUnmudActivity (n, dualMono);
 
@@ -373,9 +386,9 @@ void VortaneAudioProcessor::runDualMonoRoute (juce::AudioBuffer<float>& chunk, i
     {
         for (int ch = 0; ch < 2; ++ch)
         {
-            monoWork.copyFrom (0, 0, chunk, ch, 0, n);
-            processUnmud (ch == 0 ? unmudA : unmudB, monoWork, n);
-            chunk.copyFrom (ch, 0, monoWork, 0, 0, n);
+            auto* data = chunk.getWritePointer (ch);
+            juce::dsp::AudioBlock<float> channel (&data, 1, (size_t) n);
+            (ch == 0 ? unmudA : unmudB).process (juce::dsp::ProcessContextReplacing<float> (channel));
         }
     }
 
@@ -384,7 +397,7 @@ void VortaneAudioProcessor::runDualMonoRoute (juce::AudioBuffer<float>& chunk, i
     if (rackActive)
         sfxRack.process (juce::dsp::ProcessContextReplacing<float> (block), stereoSpec, blockParameters);
 
-    outputGainStereo.process (juce::dsp::ProcessContextReplacing<float> (block));
+    applyOutputGain (outputGainStereo, block);
 }
 
 void VortaneAudioProcessor::runMonoRoute (juce::AudioBuffer<float>& chunk, int n, int numOutputs, bool rackActive) noexcept
@@ -428,13 +441,13 @@ void VortaneAudioProcessor::runMonoRoute (juce::AudioBuffer<float>& chunk, int n
         if (rackActive)
         {
             juce::dsp::AudioBlock<float> block (stereoScratch.getArrayOfWritePointers(), 2, (size_t) n);
-            outputGainStereo.process (juce::dsp::ProcessContextReplacing<float> (block));
+            applyOutputGain (outputGainStereo, block);
             chunk.copyFrom (0, 0, stereoScratch, 0, 0, n);
             chunk.copyFrom (1, 0, stereoScratch, 1, 0, n);
         }
         else
         {
-            outputGainMono.process (juce::dsp::ProcessContextReplacing<float> (monoBlock));
+            applyOutputGain (outputGainMono, monoBlock);
             chunk.copyFrom (0, 0, monoWork, 0, 0, n);
             chunk.copyFrom (1, 0, monoWork, 0, 0, n);
         }
@@ -448,12 +461,12 @@ void VortaneAudioProcessor::runMonoRoute (juce::AudioBuffer<float>& chunk, int n
         monoScratch.addFrom (0, 0, stereoScratch, 1, 0, n, 0.5f);
         auto* folded = monoScratch.getWritePointer (0);
         juce::dsp::AudioBlock<float> foldedBlock (&folded, 1, (size_t) n);
-        outputGainMono.process (juce::dsp::ProcessContextReplacing<float> (foldedBlock));
+        applyOutputGain (outputGainMono, foldedBlock);
         chunk.copyFrom (0, 0, monoScratch, 0, 0, n);
     }
     else
     {
-        outputGainMono.process (juce::dsp::ProcessContextReplacing<float> (monoBlock));
+        applyOutputGain (outputGainMono, monoBlock);
         chunk.copyFrom (0, 0, monoWork, 0, 0, n);
     }
 }

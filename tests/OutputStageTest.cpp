@@ -10,6 +10,9 @@ TEST (SanitiseBuffer, ZeroesRunawaysAndHoldsTheRest)
     const Row rows[] = {
         { 0.5f, 0.5f }, { -3.9f, -3.9f }, { 5.0f, 4.0f }, { -31.0f, -4.0f }, { 32.0f, 4.0f }, { 33.0f, 0.0f },
         { -40.0f, 0.0f }, { std::numeric_limits<float>::quiet_NaN(), 0.0f }, { std::numeric_limits<float>::infinity(), 0.0f },
+        { -std::numeric_limits<float>::infinity(), 0.0f }, { 4.0f, 4.0f }, { -4.0f, -4.0f }, { -32.0f, -4.0f },
+        { std::nextafter (4.0f, 5.0f), 4.0f }, { std::nextafter (32.0f, 33.0f), 0.0f }, { -0.0f, -0.0f },
+        { std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::denorm_min() },
     };
 
     juce::AudioBuffer<float> buffer (2, (int) std::size (rows));
@@ -23,6 +26,7 @@ TEST (SanitiseBuffer, ZeroesRunawaysAndHoldsTheRest)
     for (int i = 0; i < buffer.getNumSamples(); ++i)
     {
         EXPECT_EQ (buffer.getSample (0, i), rows[i].out) << rows[i].in;
+        EXPECT_EQ (std::signbit (buffer.getSample (0, i)), std::signbit (rows[i].out)) << rows[i].in;
         EXPECT_TRUE (std::isnan (buffer.getSample (1, i)) || buffer.getSample (1, i) == rows[i].in) << "channel 1 is left alone";
     }
 }

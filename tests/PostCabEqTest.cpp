@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <complex>
+#include <cstring>
 
 namespace
 {
@@ -64,20 +65,98 @@ struct MeasuredEq
 
 TEST (PostCabEq, MeasuredResponseMatchesTheFilterDesigns)
 {
-    PostCabEq::Controls controls;
-    controls.highPassHz = 120.0f;
-    controls.lowPassHz = 7000.0f;
-    controls.bandDb = { 6.0f, -4.0f, 12.0f, -12.0f, 3.0f, -7.5f, 9.0f, -2.0f };
+    // Every band shaped, and bands at 0 dB between shaped ones (those are left out of the chain).
+    const std::array<float, PostCabEq::numBands> gainSets[] = {
+        { 6.0f, -4.0f, 12.0f, -12.0f, 3.0f, -7.5f, 9.0f, -2.0f },
+        { 0.0f, -4.0f, 0.0f, 0.0f, 3.0f, 0.0f, 9.0f, 0.0f },
+    };
 
-    for (const int channels : { 1, 2 })
+    for (const auto& gains : gainSets)
     {
-        const MeasuredEq measured (controls, rate, channels);
+        PostCabEq::Controls controls;
+        controls.highPassHz = 120.0f;
+        controls.lowPassHz = 7000.0f;
+        controls.bandDb = gains;
 
-        for (const double hz : { 40.0, 60.0, 125.0, 250.0, 500.0, 700.0, 1000.0, 2000.0, 3000.0, 4000.0, 8000.0, 12000.0 })
+        for (const int channels : { 1, 2 })
         {
-            const auto want = juce::Decibels::gainToDecibels (designedMagnitude (controls, rate, hz));
-            const auto got = juce::Decibels::gainToDecibels (measured.magnitudeAt (hz, rate));
-            EXPECT_NEAR (got, want, 0.05) << hz << " Hz, " << channels << " channel(s)";
+            const MeasuredEq measured (controls, rate, channels);
+
+            for (const double hz : { 40.0, 60.0, 125.0, 250.0, 500.0, 700.0, 1000.0, 2000.0, 3000.0, 4000.0, 8000.0, 12000.0 })
+            {
+                const auto want = juce::Decibels::gainToDecibels (designedMagnitude (controls, rate, hz));
+                const auto got = juce::Decibels::gainToDecibels (measured.magnitudeAt (hz, rate));
+                EXPECT_NEAR (got, want, 0.05) << hz << " Hz, " << channels << " channel(s), band 1 at " << gains[0];
+            }
+        }
+    }
+}
+
+// The stereo set runs both channels side by side in vector lanes, the mono set one channel in
+// scalars: each stereo channel must equal the mono set fed that channel, bit for bit, also while
+// a band rings out after returning to 0 dB and across non-finite samples.
+TEST (PostCabEq, StereoLanesGiveTheMonoChainsBits)
+{
+    struct Case { double sampleRate; int blockSize; bool shaped; };
+    const Case cases[] = { { 44100.0, 13, false }, { 44100.0, 512, true }, { 96000.0, 100, true }, { 96000.0, 64, false } };
+
+    for (const auto& c : cases)
+    {
+        PostCabEq::Controls controls;
+
+        if (c.shaped)
+            controls.bandDb = { 3.0f, -2.0f, 4.5f, -6.0f, 1.5f, 2.0f, -3.0f, 5.0f };
+
+        PostCabEq eqs[3]; // the stereo set, then a mono set per channel
+        std::atomic<bool> dirty[3] { { true }, { true }, { true } };
+
+        for (int e = 0; e < 3; ++e)
+        {
+            eqs[e].prepare (c.sampleRate, 512, controls, false);
+            eqs[e].updateCoefficients (1, true, controls, dirty[e]);
+        }
+
+        constexpr int length = 24000;
+        juce::AudioBuffer<float> input (2, length);
+        juce::Random random (11);
+
+        for (int i = 0; i < length; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                input.setSample (ch, i, (random.nextFloat() - 0.5f) * (ch == 0 ? 1.0f : 0.7f));
+
+        input.setSample (0, 15000, std::numeric_limits<float>::quiet_NaN());
+        input.setSample (1, 15100, std::numeric_limits<float>::infinity());
+
+        juce::AudioBuffer<float> both (input), left (1, length), right (1, length);
+        left.copyFrom (0, 0, input, 0, 0, length);
+        right.copyFrom (0, 0, input, 1, 0, length);
+
+        for (int start = 0; start < length; start += c.blockSize)
+        {
+            const int n = std::min (c.blockSize, length - start);
+
+            if (start >= 4000 && start < 4000 + c.blockSize)
+                controls.bandDb[2] = 9.0f;
+
+            if (start >= 6000 && start < 6000 + c.blockSize)
+                controls.bandDb[2] = 0.0f; // rings out, then leaves the chain
+
+            juce::AudioBuffer<float> b (both.getArrayOfWritePointers(), 2, start, n);
+            juce::AudioBuffer<float> l (left.getArrayOfWritePointers(), 1, start, n);
+            juce::AudioBuffer<float> r (right.getArrayOfWritePointers(), 1, start, n);
+            eqs[0].process (b, n, 2, controls, dirty[0]);
+            eqs[1].process (l, n, 1, controls, dirty[1]);
+            eqs[2].process (r, n, 1, controls, dirty[2]);
+        }
+
+        for (int i = 0; i < length; ++i)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const auto a = both.getSample (ch, i), b = (ch == 0 ? left : right).getSample (0, i);
+                ASSERT_TRUE (std::memcmp (&a, &b, sizeof (a)) == 0 || (std::isnan (a) && std::isnan (b)))
+                    << c.sampleRate << " Hz, blocks of " << c.blockSize << ", channel " << ch << ", sample " << i;
+            }
         }
     }
 }

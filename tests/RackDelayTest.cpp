@@ -345,3 +345,63 @@ TEST (RackDelay, DivisionModulationAndStereoChangesNeverClick)
             expectNoClick (r.out[ch], changeAt, (size_t) r.samples (0.3), c.change);
     }
 }
+
+// The steady loop reads, feeds back and mixes in passes over chunks that end before a read would
+// reach a sample the same chunk writes. With an echo every 12 samples, sample-by-sample blocks
+// must give the same bits as long blocks, down to the third and later repeats.
+TEST (RackDelay, EchoesShorterThanABlockMatchSampleBySampleProcessing)
+{
+    constexpr int longBlock = 512;
+    constexpr float echoMs = 0.25f; // 12 samples at 48 kHz
+    const juce::dsp::ProcessSpec spec { rate, (juce::uint32) longBlock, 2 };
+
+    DelayRack delays[2];
+
+    for (auto& d : delays)
+    {
+        d.prepare (spec);
+        d.setTimeTargetMs (echoMs);
+        d.setMixTarget (1.0f);
+        d.setFeedbackTarget (0.6f);
+        d.setModDepthTarget (0.0f); // no modulation: the read position does not depend on block size
+        d.setEnabled (true);
+        d.switchOn();
+    }
+
+    const auto run = [&spec] (DelayRack& d, std::vector<float>& signal, int blockSize)
+    {
+        std::vector<float> right (signal);
+
+        for (size_t start = 0; start < signal.size(); start += (size_t) blockSize)
+        {
+            float* channels[] { signal.data() + start, right.data() + start };
+            juce::dsp::AudioBlock<float> block (channels, 2, (size_t) blockSize);
+            d.process (juce::dsp::ProcessContextReplacing<float> (block), spec, false, false);
+        }
+    };
+
+    // Alike for both: a primer opens the onset gate, silence lets every ramp settle.
+    for (auto& d : delays)
+    {
+        std::vector<float> settle ((size_t) longBlock * 100, 0.0f);
+
+        for (size_t i = 0; i < 4800; ++i)
+            settle[i] = 0.5f * (float) std::sin ((double) i * 0.13);
+
+        run (d, settle, longBlock);
+    }
+
+    std::vector<float> longBlocks ((size_t) longBlock * 4, 0.0f);
+    longBlocks[3] = 1.0f;
+    auto singleSamples = longBlocks;
+    run (delays[0], longBlocks, longBlock);
+    run (delays[1], singleSamples, 1);
+
+    for (size_t i = 0; i < longBlocks.size(); ++i)
+        ASSERT_EQ (longBlocks[i], singleSamples[i]) << "sample " << i;
+
+    // The repeats are there: the third one needs writes made in the block that reads it.
+    const auto peakNear = [&] (size_t at) { return std::abs (longBlocks[argPeak (longBlocks, at - 3, at + 4)]); };
+    EXPECT_GT (peakNear (3 + 12), 0.3f);
+    EXPECT_GT (peakNear (3 + 36), 0.02f);
+}

@@ -149,16 +149,15 @@ void ChorusRack::prepare (const juce::dsp::ProcessSpec& spec)
 
     for (auto& filter : toneShelf)
     {
-        filter.coefficients = shelf;
+        filter.setCoefficients (shelf->getRawCoefficients());
         filter.reset();
     }
 
     lastRateL = lastDepthL = lastCentreDelay = -1.0f;
     lastFeedback = -2.0f;
 
-    const juce::dsp::ProcessSpec mono { sampleRate, spec.maximumBlockSize, 1 };
-    chorusL.prepare (mono);
-    chorusR.prepare (mono);
+    chorusL.prepare (sampleRate);
+    chorusR.prepare (sampleRate);
     chorusL.reset();
     chorusR.reset();
     chorusL.setCentreDelay (std::clamp (centreDelayMs, 1.0f, 100.0f));
@@ -184,9 +183,7 @@ void ChorusRack::prepare (const juce::dsp::ProcessSpec& spec)
     prepareSmoother (orderFade, sampleRate, orderFadeSeconds, 1.0f);
     prepareSmoother (offsetMix, sampleRate, parameterRampSeconds, offsetMixAtRest);
 
-    dryCopy.setSize (2, std::max (1, maxBlockSize), false, false, true);
     wetBuffer.setSize (2, std::max (1, maxBlockSize), false, false, true);
-    dryCopy.clear();
     wetBuffer.clear();
 
     postReverb = orderSwitchPending = pendingPostReverb = orderInitialised = false;
@@ -220,7 +217,6 @@ void ChorusRack::reset() noexcept
     onFade.setCurrentAndTargetValue (0.0f);
 
     restartEngines();
-    dryCopy.clear();
     wetBuffer.clear();
     offsetMix.setCurrentAndTargetValue (offsetMixAtRest);
 }
@@ -280,9 +276,6 @@ void ChorusRack::process (const juce::dsp::ProcessContextReplacing<float>& conte
             onFade.setTargetValue (1.0f);
     }
 
-    dryCopy.copyFrom (0, 0, block.getChannelPointer (0), n);
-    dryCopy.copyFrom (1, 0, block.getChannelPointer (c > 1 ? 1 : 0), n);
-
     const BlockRamp f = takeBlockRamp (onFade, n);
     const BlockRamp m = takeBlockRamp (mix, n);
     const BlockRamp o = takeBlockRamp (orderFade, n);
@@ -303,8 +296,9 @@ void ChorusRack::process (const juce::dsp::ProcessContextReplacing<float>& conte
     if (! enabled && ! startPending && ! orderSwitchPending && ! orderHoldActive && wet <= silentWet && ! settling)
         return;
 
-    const float* dryL = dryCopy.getReadPointer (0);
-    const float* dryR = dryCopy.getReadPointer (1);
+    // The block is the dry signal until the mix writes it, each sample after reading it.
+    const float* dryL = block.getChannelPointer (0);
+    const float* dryR = block.getChannelPointer (c > 1 ? 1 : 0);
 
     {
         double difference = 0.0;
@@ -324,83 +318,80 @@ void ChorusRack::process (const juce::dsp::ProcessContextReplacing<float>& conte
 
     applyEngineSettings (std::clamp (r.average(), 0.0f, maxRateHz), std::clamp (d.average(), 0.0f, 1.0f));
 
-    wetBuffer.copyFrom (0, 0, dryCopy, 0, 0, n);
-    wetBuffer.copyFrom (1, 0, dryCopy, 1, 0, n);
-
-    {
-        juce::dsp::AudioBlock<float> wetBlock (wetBuffer);
-        auto left = wetBlock.getSingleChannelBlock (0).getSubBlock (0, (size_t) n);
-        auto right = wetBlock.getSingleChannelBlock (1).getSubBlock (0, (size_t) n);
-        chorusL.process (juce::dsp::ProcessContextReplacing<float> (left));
-        chorusR.process (juce::dsp::ProcessContextReplacing<float> (right));
-    }
-
     float* wetL = wetBuffer.getWritePointer (0);
     float* wetR = wetBuffer.getWritePointer (1);
-
-    for (int i = 0; i < n; ++i)
-    {
-        wetL[i] = finiteOrZero (wetL[i]);
-        wetR[i] = finiteOrZero (wetR[i]);
-    }
-
-    {
-        juce::dsp::AudioBlock<float> wetBlock (wetBuffer);
-
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            auto channel = wetBlock.getSingleChannelBlock ((size_t) ch).getSubBlock (0, (size_t) n);
-            toneShelf[ch].process (juce::dsp::ProcessContextReplacing<float> (channel));
-        }
-    }
-
-    const float offsetStep = n > 1 ? 1.0f / (float) (n - 1) : 0.0f;
-
-    for (int i = 0; i < n; ++i)
-    {
-        // Read before the push: the copy from offsetDelaySamples ago, as the line's fixed delay.
-        float offset = offsetLine.readLinear (offsetDelaySamples);
-        offsetLine.push (wetR[i]);
-
-        if (! std::isfinite (offset))
-            offset = wetR[i];
-
-        const float a = std::clamp (x.at ((float) i * offsetStep), 0.0f, 1.0f);
-        wetR[i] = (1.0f - a) * wetR[i] + a * offset;
-    }
+    chorusL.process (dryL, wetL, n);
+    chorusR.process (dryR, wetR, n);
 
     const bool waiting = startPending && startCounter >= 1;
 
     // During a start wait the block stays as it came in, unless the wet part is still fading out
     // from before the wait: then the mix runs on, so the fade is heard instead of a cut.
-    if (! waiting || f.first > 0.0f || f.last > 0.0f)
+    const bool mixing = ! waiting || f.first > 0.0f || f.last > 0.0f;
+    float* outL = block.getChannelPointer (0);
+    float* outR = c > 1 ? block.getChannelPointer (1) : nullptr;
+
+    const float offsetStep = n > 1 ? 1.0f / (float) (n - 1) : 0.0f;
+    const int offsetWhole = (int) offsetDelaySamples;
+    const float offsetFrac = offsetDelaySamples - (float) offsetWhole;
+    // Working copies: the loop stores floats, which the compiler must otherwise assume could
+    // overwrite these members.
+    RackBiquad shelfL = toneShelf[0], shelfR = toneShelf[1];
+    float gain = lastGain, sine = gainSin, cosine = gainCos;
+
+    // A flat ramp's value is the same at every t (first + 0): worked out once.
+    const bool gainFlat = m.isFlat() && f.isFlat() && o.isFlat();
+    const float flatGain = std::clamp (m.at (0.0f) * f.at (0.0f) * o.at (0.0f), 0.0f, 1.0f);
+    const float flatBlend = std::clamp (x.at (0.0f), 0.0f, 1.0f);
+
+    // Guard, shelf, offset copy and mix in one pass; each is causal, so this is the same as
+    // running them over the block one after another.
+    for (int i = 0; i < n; ++i)
     {
-        float* outL = block.getChannelPointer (0);
-        float* outR = c > 1 ? block.getChannelPointer (1) : nullptr;
+        const float t = (float) i * offsetStep;
+        const float wetLeft = shelfL.process (finiteOrZero (wetL[i]));
+        float wetRight = shelfR.process (finiteOrZero (wetR[i]));
 
-        for (int i = 0; i < n; ++i)
+        // Read before the push: the copy from offsetDelaySamples ago, as the line's fixed delay.
+        float offset = offsetLine.readLinear (offsetWhole, offsetFrac);
+        offsetLine.push (wetRight);
+
+        if (! std::isfinite (offset))
+            offset = wetRight;
+
+        const float a = x.isFlat() ? flatBlend : std::clamp (x.at (t), 0.0f, 1.0f);
+        wetRight = (1.0f - a) * wetRight + a * offset;
+
+        if (mixing)
         {
-            const float t = (float) i * offsetStep;
-            const float g = std::clamp (m.at (t) * f.at (t) * o.at (t), 0.0f, 1.0f);
+            const float g = gainFlat ? flatGain : std::clamp (m.at (t) * f.at (t) * o.at (t), 0.0f, 1.0f);
 
-            if (g != lastGain)
+            if (g != gain)
             {
-                lastGain = g;
-                gainSin = std::sin (g * halfPi);
-                gainCos = std::cos (g * halfPi);
+                gain = g;
+                sine = std::sin (g * halfPi);
+                cosine = std::cos (g * halfPi);
             }
 
             const float inL = finiteOrZero (dryL[i]);
             const float inR = std::isfinite (dryR[i]) ? dryR[i] : inL;
-            const float wL = finiteOrZero (wetL[i]);
-            const float wR = std::isfinite (wetR[i]) ? wetR[i] : wL;
+            const float wL = finiteOrZero (wetLeft);
+            const float wR = std::isfinite (wetRight) ? wetRight : wL;
 
-            outL[i] = inL * gainCos + wL * gainSin;
+            outL[i] = inL * cosine + wL * sine;
 
             if (outR != nullptr)
-                outR[i] = inR * gainCos + wR * gainSin;
+                outR[i] = inR * cosine + wR * sine;
         }
     }
+
+    lastGain = gain;
+    gainSin = sine;
+    gainCos = cosine;
+    shelfL.snapToZero();
+    shelfR.snapToZero();
+    toneShelf[0] = shelfL;
+    toneShelf[1] = shelfR;
 
     if (waiting)
     {

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "ChorusRackVoice.h"
+#include "RackBiquad.h"
 #include "RackDelayLine.h"
 #include "RackRamp.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
-/** The rack's chorus: one JUCE chorus engine per channel with slightly different settings, a gentle
+/** The rack's chorus: one chorus voice (JUCE's chorus algorithm) per channel with slightly different settings, a gentle
     high shelf on the wet signal, a short offset copy blended into the right wet channel, and an
     equal-power dry/wet mix whose amount is mix x on-fade x position-fade. The rack runs it before
     or after the reverb and moves it between the two without a gap: the wet part fades out, the
@@ -72,10 +74,9 @@ private:
 
     int maxBlockSize = 0;
     double sampleRate = 44100.0;
-    juce::AudioBuffer<float> dryCopy;
     juce::AudioBuffer<float> wetBuffer;
-    juce::dsp::IIR::Filter<float> toneShelf[2];
-    juce::dsp::Chorus<float> chorusL, chorusR;
+    RackBiquad toneShelf[2];
+    ChorusRackVoice chorusL, chorusR;
     RackDelayLine offsetLine;
     float offsetDelaySamples = 1.0f;
     Smoother rate, depth, mix, onFade, orderFade;

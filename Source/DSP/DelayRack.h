@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RackBiquad.h"
 #include "RackDelayLine.h"
 #include "RackRamp.h"
 
@@ -74,18 +75,25 @@ public:
 private:
     using Smoother = rackRamp::Smoother;
 
-    /** Second-order section, transposed direct form II. */
-    struct Biquad
+    using Biquad = RackBiquad;
+
+    /** The wet path's low-pass: JUCE's TPT state-variable filter (its coefficient update and its
+        operations in their order), inline, so that the sample loops keep its states in registers. */
+    struct WetLowPass
     {
-        float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+        float g = 0.0f, h = 1.0f, gPlusR2 = 0.0f;
         float s1 = 0.0f, s2 = 0.0f;
+
+        void setCutoff (double sampleRate, float hz, float resonance) noexcept;
 
         float process (float x) noexcept
         {
-            const float y = b0 * x + s1;
-            s1 = b1 * x - a1 * y + s2;
-            s2 = b2 * x - a2 * y;
-            return y;
+            const float highPass = h * (x - s1 * gPlusR2 - s2);
+            const float bandPass = highPass * g + s1;
+            s1 = highPass * g + bandPass;
+            const float lowPass = bandPass * g + s2;
+            s2 = bandPass * g + lowPass;
+            return lowPass;
         }
 
         void reset() noexcept { s1 = s2 = 0.0f; }
@@ -115,8 +123,8 @@ private:
     void updateFeedbackHighPass (float cutoffHz) noexcept;
     void setWetCutoff (float hz) noexcept;
     float readSafe (const RackDelayLine& line, float position) const noexcept;
-    float feedAndFilter (int ch, RackDelayLine& line, float x, float echo, float echoOut, const Derived& d,
-                         float feedbackScale) noexcept;
+    static float feedAndFilter (Biquad& highPass, WetLowPass& lowPass, RackDelayLine& line, float x, float echo,
+                                float echoOut, const Derived& d, float feedbackScale) noexcept;
     float limitAndMix (float w, float& limiter, float dry, float x, float dryGain, float wetGain) const noexcept;
     bool isSteady (bool flat) const noexcept;
     void processSteady (float* const* out, const float* const* dry, int c, int n, const Derived& d, float feedbackScale,
@@ -130,7 +138,7 @@ private:
     Biquad feedbackHighPass[2];
     RackDelayLine haasLine;
     float haasDelaySamples = 0.0f;
-    juce::dsp::StateVariableTPTFilter<float> wetLowPass[2];
+    WetLowPass wetLowPass[2];
     juce::AudioBuffer<float> dryCopy;
     float lfoPhase[2] {};
     float driftPhase[2] {};

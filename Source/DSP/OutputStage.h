@@ -24,14 +24,22 @@ public:
     /** The limiter stage of the chain: limits, passes or crossfades by the switch. */
     void process (juce::AudioBuffer<float>& buffer, int channels, int samples, bool enabled) noexcept;
 
+    /** True when the last process call crossfaded between the limited and the plain signal;
+        otherwise it limited the block (every sample finite, within the ceiling) or left it alone. */
+    bool lastBlockCrossfaded() const noexcept { return crossfaded; }
+
     /** Limits channels 0 .. channels-1 in place, carrying each channel's gain. */
     void applySafeLimiter (juce::AudioBuffer<float>& buffer, int channels, int samples) noexcept;
 
 private:
+    bool leavesBlockAlone (const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) const noexcept;
+
     std::vector<float> gains;
     float release = 0.0f;
+    bool unityHolds = false;
     juce::SmoothedValue<float> fade;
     bool fadeReady = false;
+    bool crossfaded = false;
     double preparedSampleRate = 0.0;
     juce::AudioBuffer<float> dry;
 };

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "FilterDesign.h"
-
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -68,23 +66,60 @@ public:
                   std::atomic<bool>& dirty) noexcept;
 
 private:
-    // The arithmetic of juce::dsp::IIR::Filter, run as one chain of the ten filters.
-    using Filter = FilterDesign::JuceOrderBiquad;
+    /** High-pass, the bands, low-pass: the order the signal runs through them. */
+    static constexpr int numSections = numBands + 2;
+    static constexpr int highPassSection = 0;
+    static constexpr int lowPassSection = numSections - 1;
+    static constexpr int maxPieceSamples = 64; // coefficients follow the ramps at most this often
 
-    struct FilterSet
+    /** One biquad's coefficients, normalised by a0. Every channel of every set runs with the same
+        ones, so they are kept once. */
+    struct Section
     {
-        Filter highPass, lowPass;
-        std::array<Filter, numBands> bands;
+        float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+    };
+
+    /** The transposed direct form II states of one channel's chain. */
+    struct ChannelState
+    {
+        std::array<float, numSections> s1 {}, s2 {};
     };
 
     void filterPass (juce::AudioBuffer<float>& buffer, int n, int channels, const Controls& controls,
                      std::atomic<bool>& dirty) noexcept;
-    void assign (Filter FilterSet::*filter, const std::array<float, 6>& c) noexcept;
-    void assignBand (int band, const std::array<float, 6>& c) noexcept;
-    static void setCoefficients (Filter& filter, const std::array<float, 6>& c) noexcept;
+    void assign (int section, const std::array<float, 6>& c) noexcept;
 
-    std::array<FilterSet, 2> stereo;
-    FilterSet mono;
+    /** The sections a piece must run, in chain order, for the given channels' states. */
+    struct Running
+    {
+        std::array<int, numSections> index {};
+        int count = 0;
+    };
+
+    Running findRunningSections (const ChannelState* states, int numStates) const noexcept;
+    static Running allSections() noexcept;
+
+    // The chains run sample by sample through the running sections, so that the sections'
+    // recursions overlap in the processor; each section does JUCE's IIR filter's operations in its
+    // order.
+    void runMonoChain (const Running& running, ChannelState& state, float* samples, int m) const noexcept;
+    void runStereoChain (const Running& running, ChannelState& left, ChannelState& right, float* leftSamples,
+                         float* rightSamples, int m) const noexcept;
+
+    /** Runs a piece through the running sections; should a non-finite sample come out, runs it
+        again through every section, since only finite input leaves a skipped band untouched. */
+    void runPiece (float* const* samples, int channels, int m) noexcept;
+
+    /** Zeroes states within 1e-8 of zero, as JUCE's filters do at the end of every call. */
+    static void snapToZero (ChannelState& state) noexcept;
+
+    std::array<Section, numSections> sections;
+    std::array<ChannelState, 2> stereo;
+    ChannelState mono;
+
+    // The piece and the states as they were before a run that left out bands.
+    std::array<std::array<float, maxPieceSamples>, 2> pieceInput {};
+    std::array<ChannelState, 2> pieceStates;
 
     std::array<juce::SmoothedValue<float>, numBands> bandGains;
     juce::SmoothedValue<float> highPassCutoff, lowPassCutoff, wetFade;

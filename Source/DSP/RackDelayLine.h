@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 /** A mono delay line for the rack's delay paths: a ring read relative to the next write, wrapped
@@ -55,8 +56,16 @@ public:
             --whole;
         }
 
-        const auto base = writeIndex - whole;
         float v1, v2, v3, v4;
+        lagrangeTaps (whole, v1, v2, v3, v4);
+        return lagrange (frac, v1, v2, v3, v4);
+    }
+
+    /** The four samples a Lagrange read uses, starting whole samples before the next push
+        (readLagrange's whole part after its shift by one). */
+    void lagrangeTaps (int whole, float& v1, float& v2, float& v3, float& v4) const noexcept
+    {
+        const auto base = writeIndex - whole;
 
         if (base >= 3)
         {
@@ -73,14 +82,20 @@ public:
             v3 = at (base - 2);
             v4 = at (base - 3);
         }
+    }
 
-        const auto d1 = frac - 1.0f;
-        const auto d2 = frac - 2.0f;
-        const auto d3 = frac - 3.0f;
-        const auto c1 = -d1 * d2 * d3 / 6.0f;
-        const auto c2 = d2 * d3 * 0.5f;
-        const auto c3 = -d1 * d3 * 0.5f;
-        const auto c4 = d1 * d2 / 6.0f;
+    /** The third-order Lagrange interpolation of four taps at a fraction in [1, 2), for a float or
+        for a vector of them. */
+    template <typename Value>
+    static Value lagrange (Value frac, Value v1, Value v2, Value v3, Value v4) noexcept
+    {
+        const Value d1 = frac - 1.0f;
+        const Value d2 = frac - 2.0f;
+        const Value d3 = frac - 3.0f;
+        const Value c1 = -d1 * d2 * d3 / 6.0f;
+        const Value c2 = d2 * d3 * 0.5f;
+        const Value c3 = -d1 * d3 * 0.5f;
+        const Value c4 = d1 * d2 / 6.0f;
 
         return v1 * c1 + frac * (v2 * c2 + v3 * c3 + v4 * c4);
     }
@@ -89,11 +104,37 @@ public:
     float readLinear (float delaySamples) const noexcept
     {
         const auto whole = (int) delaySamples;
-        const auto frac = delaySamples - (float) whole;
+        return readLinear (whole, delaySamples - (float) whole);
+    }
+
+    /** readLinear of a delay split beforehand into its whole part and its fraction. */
+    float readLinear (int whole, float frac) const noexcept
+    {
         const auto base = writeIndex - whole;
         const auto v1 = at (base);
         const auto v2 = at (base - 1);
         return v1 + frac * (v2 - v1);
+    }
+
+    /** The taps of lagrangeTaps as one vector, oldest first: { v4, v3, v2, v1 }. */
+    template <typename Vector>
+    Vector lagrangeTapsOldestFirst (int whole) const noexcept
+    {
+        static_assert (sizeof (Vector) == 4 * sizeof (float));
+        const auto base = writeIndex - whole;
+        Vector taps;
+
+        if (base >= 3)
+        {
+            std::memcpy (&taps, buffer.data() + base - 3, sizeof (taps));
+        }
+        else
+        {
+            const float v[4] { at (base - 3), at (base - 2), at (base - 1), at (base) };
+            std::memcpy (&taps, v, sizeof (taps));
+        }
+
+        return taps;
     }
 
 private:

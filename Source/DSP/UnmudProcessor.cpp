@@ -16,6 +16,10 @@ void setTargetIfChanged (juce::SmoothedValue<float>& ramp, float target)
 
 float advance (juce::SmoothedValue<float>& ramp, int samples)
 {
+    // A settled ramp stays where it is: getNextValue and skip would only return its target.
+    if (! ramp.isSmoothing())
+        return ramp.getTargetValue();
+
     const auto value = ramp.getNextValue();
 
     if (samples > 1)
@@ -142,67 +146,64 @@ void UnmudProcessor::process (const juce::dsp::ProcessContextReplacing<float>& c
         return;
     }
 
+    // One channel per instance (prepare makes one): its filter states live in locals through the
+    // loop, since the sample stores could otherwise overwrite them in the compiler's eyes.
+    auto* data = block.getChannelPointer (0);
+    auto& f = channels[0];
+    auto detS1 = f.detS1, detS2 = f.detS2, cutS1 = f.cutS1, cutS2 = f.cutS2;
+    auto env = envelopes[0];
+    auto applied = appliedCutDb[0];
     float largestCut = 0.0f;
 
     for (int i = 0; i < n; ++i)
     {
-        linkedLevel = 0.0f;
+        const auto x = data[i];
+        const auto detected = f.detB0 * x + detS1;
+        detS1 = f.detB1 * x - f.detA1 * detected + detS2;
+        detS2 = f.detB2 * x - f.detA2 * detected;
 
-        for (int ch = 0; ch < numToProcess; ++ch)
-        {
-            auto& f = channels[(size_t) ch];
-            const auto x = block.getSample (ch, i);
-            const auto y = f.detB0 * x + f.detS1;
-            f.detS1 = f.detB1 * x - f.detA1 * y + f.detS2;
-            f.detS2 = f.detB2 * x - f.detA2 * y;
-
-            const auto e = std::abs (y);
-            auto& env = envelopes[(size_t) ch];
-            const auto c = e > env ? attackCoeff : releaseCoeff;
-            env = c * env + (1.0f - c) * e;
-            linkedLevel = ch == 0 ? env : juce::jmax (linkedLevel, env);
-        }
+        const auto e = std::abs (detected);
+        const auto c = e > env ? attackCoeff : releaseCoeff;
+        env = c * env + (1.0f - c) * e;
 
         if (++controlCounter >= controlPeriod)
         {
             controlCounter = 0;
+            envelopes[0] = env;
+            linkedLevel = env;
             computeTargets();
         }
 
-        bool cutMoved = false;
-
         if (glideRemaining > 0)
         {
-            cutMoved = true;
-
             if (--glideRemaining == 0)
-                currentCutDb = targetCutDb;
+                currentCutDb[0] = targetCutDb[0];
             else
-                for (size_t ch = 0; ch < currentCutDb.size(); ++ch)
-                    currentCutDb[ch] += cutStepDb[ch];
-        }
+                currentCutDb[0] += cutStepDb[0];
 
-        if (cutMoved)
             updateCutCoefficients();
-
-        for (int ch = 0; ch < numToProcess; ++ch)
-        {
-            auto& f = channels[(size_t) ch];
-            appliedCutDb[(size_t) ch] = currentCutDb[(size_t) ch];
-            largestCut = juce::jmax (largestCut, appliedCutDb[(size_t) ch]);
-
-            const auto x = block.getSample (ch, i);
-            const auto y = f.cutB0 * x + f.cutS1;
-            f.cutS1 = f.cutB1 * x - f.cutA1 * y + f.cutS2;
-            f.cutS2 = f.cutB2 * x - f.cutA2 * y;
-            block.setSample (ch, i, y);
         }
+
+        applied = currentCutDb[0];
+        largestCut = juce::jmax (largestCut, applied);
+
+        const auto y = f.cutB0 * x + cutS1;
+        cutS1 = f.cutB1 * x - f.cutA1 * y + cutS2;
+        cutS2 = f.cutB2 * x - f.cutA2 * y;
+        data[i] = y;
     }
 
-    for (auto& f : channels)
-        for (auto* s : { &f.detS1, &f.detS2, &f.cutS1, &f.cutS2 })
-            if (std::abs (*s) < stateFlushLevel)
-                *s = 0.0f;
+    envelopes[0] = env;
+    linkedLevel = env;
+    appliedCutDb[0] = applied;
+    f.detS1 = detS1;
+    f.detS2 = detS2;
+    f.cutS1 = cutS1;
+    f.cutS2 = cutS2;
+
+    for (auto* state : { &f.detS1, &f.detS2, &f.cutS1, &f.cutS2 })
+        if (std::abs (*state) < stateFlushLevel)
+            *state = 0.0f;
 
     meterCutDb = largestCut > 0.0001f ? -largestCut : -1000.0f;
 }
