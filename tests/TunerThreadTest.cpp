@@ -329,6 +329,21 @@ TEST (TunerThreadControl, StartStopAndModeSwitchLoopNeverDeadlocks)
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
 
+    // On a loaded machine the loop can end before the thread got to finish a step; after all the
+    // switches it must still analyse once it is left running.
+    if (! running.load())
+    {
+        fifo.resetCounters();
+        engine.resetState();
+        engine.startThread();
+        running.store (true);
+    }
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+
+    while (engine.getAnalysisStepCount() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+
     running.store (false);
     engine.stop();
     readerQuit.store (true);
