@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace
 {
 constexpr double rate = 48000.0;
@@ -135,3 +138,37 @@ TEST (Unmud, CentreFollowsLowSampleRates)
     EXPECT_NEAR (unmud.getAppliedCutDb (0), 6.0f, 0.01f) << "a 90 Hz tone sits on the centre at 200 Hz";
 }
 } // namespace
+
+// One non-finite sample must not leave the channel silent: the next blocks play again.
+TEST (Unmud, RecoversFromANonFiniteSample)
+{
+    for (const auto bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
+    {
+        UnmudRun run;
+        run.play (300.0, 0.5f, 0.5);
+
+        juce::AudioBuffer<float> buffer (1, 256);
+        buffer.clear();
+        buffer.setSample (0, 100, bad);
+        juce::dsp::AudioBlock<float> block (buffer);
+        run.unmud.process (juce::dsp::ProcessContextReplacing<float> (block));
+
+        run.play (300.0, 0.5f, 0.3);
+        juce::AudioBuffer<float> after (1, 256);
+
+        for (int i = 0; i < 256; ++i)
+            after.setSample (0, i, 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 300.0 * i / rate));
+
+        juce::dsp::AudioBlock<float> afterBlock (after);
+        run.unmud.process (juce::dsp::ProcessContextReplacing<float> (afterBlock));
+
+        bool finite = true;
+
+        for (int i = 0; i < 256; ++i)
+            finite = finite && std::isfinite (after.getSample (0, i));
+
+        EXPECT_TRUE (finite);
+        EXPECT_GT (after.getMagnitude (0, 0, 256), 0.1f);
+        EXPECT_TRUE (std::isfinite (run.detectorDb()));
+    }
+}

@@ -206,6 +206,11 @@ void UnmudProcessor::process (const juce::dsp::ProcessContextReplacing<float>& c
             *state = 0.0f;
 
     meterCutDb = largestCut > 0.0001f ? -largestCut : -1000.0f;
+
+    // A non-finite sample would stay in the filters and the envelope for good and silence the
+    // channel until the next reset: start over from silence instead.
+    if (! std::isfinite (detS1 + detS2 + cutS1 + cutS2 + env + currentCutDb[0]))
+        reset();
 }
 
 void UnmudProcessor::computeTargets() noexcept
