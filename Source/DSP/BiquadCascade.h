@@ -133,9 +133,7 @@ private:
             for (size_t r = 0; r < numRegisters; ++r)
             {
                 const auto out = _mm_add_ps (_mm_mul_ps (in[r], b0[r]), s1[r]);
-                const auto next1 = FilterType::stateOrder == StateOrder::outputLast
-                                       ? _mm_sub_ps (_mm_add_ps (_mm_mul_ps (in[r], b1[r]), s2[r]), _mm_mul_ps (out, a1[r]))
-                                       : _mm_add_ps (_mm_sub_ps (_mm_mul_ps (in[r], b1[r]), _mm_mul_ps (out, a1[r])), s2[r]);
+                const auto next1 = _mm_sub_ps (_mm_add_ps (_mm_mul_ps (in[r], b1[r]), s2[r]), _mm_mul_ps (out, a1[r]));
                 const auto next2 = _mm_sub_ps (_mm_mul_ps (in[r], b2[r]), _mm_mul_ps (out, a2[r]));
 
                 if constexpr (masked)

@@ -17,21 +17,11 @@ namespace FilterDesign
 /** b0, b1, b2, a0, a1, a2 as JUCE's makers return them (not yet normalised). */
 using Design = std::array<float, 6>;
 
-/** The two orders in which a biquad's first state can be updated; each gives its own rounding. */
-enum class StateOrder
-{
-    /** s1 = (x b1 + s2) - y a1: the output feeds back through one multiply and one subtraction. */
-    outputLast,
-    /** s1 = (x b1 - y a1) + s2, as juce::dsp::IIR::Filter's block loop has it. */
-    asJuce
-};
-
 /** A biquad in transposed direct form II with the normalisation by a0 of juce::dsp::IIR::Filter's
     coefficient object, but inline: the engine runs about forty of them per sample, many chained
     sample by sample, which JUCE's out-of-line per-sample call and filter-at-a-time block loop make
     too slow for the engine's budget. */
-template <StateOrder order>
-class BasicBiquad
+class Biquad
 {
 public:
     /** Takes a design, normalised by its a0. The state is kept. */
@@ -62,10 +52,7 @@ public:
     {
         const auto y = x * b0 + s1;
 
-        if constexpr (order == StateOrder::outputLast)
-            s1 = (x * b1 + s2) - y * a1;
-        else
-            s1 = (x * b1 - y * a1) + s2;
+        s1 = (x * b1 + s2) - y * a1;
 
         s2 = x * b2 - y * a2;
         return y;
@@ -81,8 +68,6 @@ public:
         s2 = FastMath::zeroUnlessAbove (s2, snapLevel);
     }
 
-    static constexpr StateOrder stateOrder = order;
-
 private:
     template <typename, size_t>
     friend class Cascade;
@@ -92,11 +77,6 @@ private:
     float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
     float s1 = 0.0f, s2 = 0.0f;
 };
-
-using Biquad = BasicBiquad<StateOrder::outputLast>;
-
-/** A biquad that rounds exactly as juce::dsp::IIR::Filter does over a block. */
-using JuceOrderBiquad = BasicBiquad<StateOrder::asJuce>;
 
 template <typename FilterType, size_t numFilters>
 class Cascade;
@@ -185,8 +165,7 @@ void runChain ([[maybe_unused]] juce::dsp::AudioBlock<float> block, Filters&... 
     }
 }
 
-template <StateOrder order>
-void BasicBiquad<order>::process (juce::dsp::AudioBlock<float> block) noexcept
+inline void Biquad::process (juce::dsp::AudioBlock<float> block) noexcept
 {
     runChain (block, *this);
 }
