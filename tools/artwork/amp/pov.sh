@@ -1,0 +1,28 @@
+# Sourced by the page render scripts. POV-Ray's stock security settings let
+# a scene read only files in the directory it runs in, so every render runs
+# in a scratch directory that holds copies of the scene files and the fonts.
+#   pov_stage DIR...   copy the scene sources of DIR... and the fonts into $STAGE
+#   pov OUT W H ARGS   render the staged scene into OUT (a path from the repo root)
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)"
+cd "$ROOT"
+STAGE="$(mktemp -d /tmp/vortane-art.XXXXXX)"
+trap 'rm -rf "$STAGE"' EXIT
+mkdir -p build/artwork Resources/Images
+
+pov_stage() {
+    for d in "$@"; do cp "$d"/*.pov "$d"/*.inc "$STAGE"/ 2>/dev/null || true; done
+    cp Resources/Fonts/*.ttf "$STAGE"/
+}
+
+# pov SCENE OUT W H [povray options...]
+pov() {
+    local scene="$1" out="$2" w="$3" h="$4"
+    shift 4
+    local tmp
+    tmp="$(mktemp -p "$STAGE" render.XXXXXX)"
+    (cd "$STAGE" && povray +I"$scene" +O"$tmp.png" +W"$w" +H"$h" +MV3.7 \
+        +A0.1 +AM2 +R3 -D +WT4 "$@" >"$tmp.log" 2>&1) || {
+        grep -iE -A3 "error" "$tmp.log" >&2; echo "render of $scene into $out failed" >&2; return 1; }
+    mv "$tmp.png" "$out"
+}
