@@ -78,21 +78,33 @@
 #end
 
 // ---------------------------------------------------------- channel icons
+// A badge filling the 80 x 40 channel button, its corners rounded like the
+// button's hover highlight (radius 12).
+#macro RoundRect(L, T, R, B, Z0, Z1, Rad)
+  union {
+    box { P(L + Rad, T, Z0), P(R - Rad, B, Z1) }
+    box { P(L, T + Rad, Z0), P(R, B - Rad, Z1) }
+    cylinder { P(L + Rad, T + Rad, Z0), P(L + Rad, T + Rad, Z1), Rad }
+    cylinder { P(R - Rad, T + Rad, Z0), P(R - Rad, T + Rad, Z1), Rad }
+    cylinder { P(L + Rad, B - Rad, Z0), P(L + Rad, B - Rad, Z1), Rad }
+    cylinder { P(R - Rad, B - Rad, Z0), P(R - Rad, B - Rad, Z1), Rad }
+  }
+#end
 #if (Mode = 2)
   CameraRect(0, 0, 80, 40)
   PageLights()
   Surroundings()
   #if (Head = 1)
-    object { RBox(P(2, 4, 0), P(78, 36, -6), 3) texture { BlackPlastic } }
-    object { RBox(P(5, 7, -6), P(75, 33, -7), 0.8)
+    object { RoundRect(0.5, 0.5, 79.5, 39.5, 0, -5, 12) texture { Chrome } }
+    object { RoundRect(3, 3, 77, 37, -5, -6, 9.5)
       texture { pigment { rgb 0.03 } normal { bumps 0.3 scale 0.4 } finish { diffuse 0.7 specular 0.3 roughness 0.02 } } }
-    RaisedText("7170", FontLogo, 15, 40, 20, -7, 2.5, Chrome)
+    RaisedText("7170", FontLogo, 15, 40, 20, -6, 2.5, Chrome)
   #else
-    object { RBox(P(2, 4, 0), P(78, 36, -6), 3) texture { Tolex(<0.80, 0.72, 0.56>) } }
-    object { RBox(P(5, 7, -6), P(75, 33, -7), 0.8)
-      texture { pigment { rgb <0.16, 0.09, 0.05> } finish { diffuse 0.7 specular 0.3 roughness 0.02 } } }
     #declare IconGold = texture { pigment { rgb <0.85, 0.66, 0.32> } finish { diffuse 0.4 specular 0.9 roughness 0.004 metallic reflection { 0.45 metallic } } }
-    RaisedText("777", FontLogo, 15, 40, 20, -7, 2.5, IconGold)
+    object { RoundRect(0.5, 0.5, 79.5, 39.5, 0, -5, 12) texture { IconGold } }
+    object { RoundRect(3, 3, 77, 37, -5, -6, 9.5) texture { Tolex(<0.80, 0.72, 0.56>) } }
+    RaisedText("777", FontLogo, 15, 40, 20, -6, 2.5,
+      texture { pigment { rgb <0.20, 0.12, 0.06> } finish { diffuse 0.6 specular 0.5 roughness 0.01 } })
   #end
 #end
 
@@ -106,7 +118,6 @@ Surroundings()
 plane { z, 40
   texture {
     pigment { bozo color_map { [0 rgb 0.030] [1 rgb 0.045] } scale 60 }
-    normal { bumps 0.3 scale 1.5 }
     finish { diffuse 0.8 specular 0.02 }
   }
 }
@@ -204,8 +215,8 @@ Corner(HeadR - 2, HeadBottom - 2, -1, 1)
   Legend("STANDBY", FontBold, 7, 876, 318, PanelZ, Ink)
   Jewel(804, 344, PanelZ, 10, <1.0, 0.22, 0.05>, (Lamp >= 1))
   Jewel(876, 344, PanelZ, 10, <1.0, 0.50, 0.10>, (Lamp >= 2))
-  BatToggle(804, 392, PanelZ, 6.5, (Lamp >= 1))
-  BatToggle(876, 392, PanelZ, 6.5, (Lamp >= 2))
+  BatToggle(804, 386, PanelZ, 6, (Lamp >= 1))
+  BatToggle(876, 386, PanelZ, 6, (Lamp >= 2))
 #else
   // Woven grille cloth, wheat and brown.
   box { P(GL, GrilleTop, -22), P(GR, GrilleBottom, -25)

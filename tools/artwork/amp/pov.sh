@@ -4,6 +4,11 @@
 #   pov_stage DIR...   copy the scene sources of DIR... and the fonts into $STAGE
 #   pov OUT W H ARGS   render the staged scene into OUT (a path from the repo root)
 set -euo pipefail
+if ! /usr/bin/python3 -c "import fontforge" 2>/dev/null; then
+    sudo_cmd=()
+    [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends python3-fontforge
+fi
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)"
 cd "$ROOT"
 STAGE="$(mktemp -d /tmp/vortane-art.XXXXXX)"
@@ -12,7 +17,11 @@ mkdir -p build/artwork Resources/Images
 
 pov_stage() {
     for d in "$@"; do cp "$d"/*.pov "$d"/*.inc "$STAGE"/ 2>/dev/null || true; done
-    cp Resources/Fonts/*.ttf "$STAGE"/
+    # the scenes read copies of the fonts with their outline overlaps merged
+    local f
+    for f in Resources/Fonts/*.ttf; do
+        /usr/bin/python3 tools/artwork/amp/flatten_font.py "$f" "$STAGE/$(basename "$f")" 2>/dev/null
+    done
 }
 
 # pov SCENE OUT W H [povray options...]

@@ -34,8 +34,8 @@ for f in p0 p1 p2 k0 k1; do [ -f $T/$f.png ] || { echo "missing render $f" >&2; 
 for f in VOR_AMP_6505_BG VOR_AMP_KLEAN_BG VOR_AMP_6505_KNOB VOR_AMP_KLEAN_KNOB VOR_7170_ICON \
          VOR_KLEAN_ICON VOR_6505_POWER_ON VOR_6505_ALL_ON VOR_AMP_KLEAN_LED; do
     case $f in
-        *_BG) # backgrounds: 256-colour palette without dithering, no banding at this texture
-            convert $IMG/$f.png +dither -colors 256 PNG8:$IMG/$f.png ;;
+        *_BG) # backgrounds: 128-colour palette without dithering; the textures hide any banding
+            convert $IMG/$f.png +dither -colors 128 PNG8:$IMG/$f.png ;;
     esac
     optipng -quiet -o2 -strip all $IMG/$f.png
 done
@@ -61,7 +61,7 @@ page $T/c1.png VOR_AMP_6505_BG VOR_6505_ALL_ON 768 304 144 112 VOR_AMP_6505_KNOB
 page $T/c2.png VOR_AMP_6505_BG VOR_6505_POWER_ON 768 304 144 112 VOR_AMP_6505_KNOB 352 VOR_KLEAN_ICON $K7170
 page $T/c3.png VOR_AMP_KLEAN_BG VOR_AMP_KLEAN_LED 832 240 128 160 VOR_AMP_KLEAN_KNOB 336 VOR_7170_ICON $K777
 page $T/c4.png VOR_AMP_KLEAN_BG none 0 0 0 0 VOR_AMP_KLEAN_KNOB 336 VOR_7170_ICON $K777
-montage -font DejaVu-Sans -pointsize 14 -fill white -background '#202020' -geometry +8+8 -tile 2x2 \
+montage -font Resources/Fonts/MontserratMedium.ttf -pointsize 14 -fill white -background '#202020' -geometry +8+8 -tile 2x2 \
     -label '7170, amp on (ALL_ON)' $T/c1.png -label '7170, amp bypassed (POWER_ON)' $T/c2.png \
     -label '777, amp on (KLEAN_LED)' $T/c3.png -label '777, amp bypassed' $T/c4.png \
     build/artwork/amp-composite.png

@@ -54,8 +54,8 @@ Surroundings()
 // Hook-and-loop covered board with aluminium front and back rails.
 plane { -z, 0
   texture {
-    pigment { granite color_map { [0 rgb 0.022] [1 rgb 0.040] } scale 1.3 }
-    normal { granite 0.5 scale 0.8 }
+    pigment { granite color_map { [0 rgb 0.026] [1 rgb 0.036] } scale 2 }
+    normal { granite 0.18 scale 1.2 }
     finish { diffuse 0.85 specular 0.01 }
   }
 }
@@ -202,7 +202,7 @@ Legend("LEVEL", FontBold, 9, 216.5, 114, PedalTop, ZodiInk)
 PedalKnob(120.5, 168.5, KnobBlack, CapBlack)
 PedalKnob(216.5, 168.5, KnobBlack, CapBlack)
 Footswitch(168, 264, Pressed)
-Legend("ZODI", FontBold, 36, 168, 346, PedalTop, ZodiInk)
+Legend("ZODI", FontLogo, 40, 168, 346, PedalTop, ZodiInk)
 Legend("COMPRESSOR", FontBold, 7, 168, 378, PedalTop, ZodiInk)
 PedalLed(116, 432, 8, <1.0, 0.10, 0.04>)
 Legend("VORTANE", FontBold, 6.5, 214, 432, PedalTop, ZodiInk * 0.8)
@@ -226,7 +226,7 @@ Legend("VINTAGE", FontBold, 7.5, 440, 328, PedalTop, DidovInk)
 Legend("MODERN", FontBold, 7.5, 552, 328, PedalTop, DidovInk)
 MiniToggle(496, 328, (Modern ? 90 : -90))
 Footswitch(504, 408, Pressed)
-Legend("DIDOV", FontBold, 28, 497, 462, PedalTop, DidovInk)
+Legend("DIDOV", FontLogo, 31, 497, 462, PedalTop, DidovInk)
 
 // -------------------------------------------------------------- SHI
 #declare ShiPaint = texture { Paint(<0.72, 0.69, 0.60>) }
@@ -246,6 +246,6 @@ PedalKnob(888.5, 120.5, KnobAlu, CapAlu)
 PedalKnob(824.5, 200.5, KnobAlu, CapAlu)
 PedalLed(824, 296, 8, <1.0, 0.08, 0.03>)
 Footswitch(824, 344, Pressed)
-Legend("SHI", FontBold, 42, 825, 420, PedalTop, ShiInk)
+Legend("SHI", FontLogo, 46, 825, 420, PedalTop, ShiInk)
 Legend("DRIVE BAND", FontBold, 7, 825, 456, PedalTop, ShiInk)
 #end

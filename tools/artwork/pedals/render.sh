@@ -46,8 +46,8 @@ $SWITCH"
 for f in "${OUT[@]}"; do
     [ -f $IMG/$f.png ] || { echo "missing $f" >&2; exit 1; }
     case $f in
-        *_BG) # backgrounds: 256-colour palette without dithering, no banding at this texture
-            convert $IMG/$f.png +dither -colors 256 PNG8:$IMG/$f.png ;;
+        *_BG) # backgrounds: 128-colour palette without dithering; the textures hide any banding
+            convert $IMG/$f.png +dither -colors 128 PNG8:$IMG/$f.png ;;
     esac
     optipng -quiet -o2 -strip all $IMG/$f.png
 done
@@ -80,7 +80,7 @@ $SWITCH"
 while read -r n x y w h; do b+=($(over $n $x $y $w $h)); done <<< "$TOGGLES"
 convert "${a[@]}" $T/c1.png
 convert "${b[@]}" $T/c2.png
-montage -font DejaVu-Sans -pointsize 14 -fill white -background '#202020' -geometry +8+8 -tile 1x2 \
+montage -font Resources/Fonts/MontserratMedium.ttf -pointsize 14 -fill white -background '#202020' -geometry +8+8 -tile 1x2 \
     -label 'every pedal on, mode switch MODERN (overlay), knobs at their defaults' $T/c1.png \
     -label 'footswitches held down (TOGGLE overlays), mode switch VINTAGE (background), knobs turned' $T/c2.png \
     build/artwork/pedals-composite.png
