@@ -55,10 +55,10 @@ names=(VOR_RACK_BG VOR_RACK_DLY_SWITCH_ON VOR_RACK_REV_SWITCH_ON VOR_RACK_CHO_SW
 # background would be smaller but dithers the brushed grain into dotted rows.)
 for n in "${names[@]}"; do
     case $n in
-        *_KNOB) convert "$work/$n.png" -strip -define png:color-type=6 "$images/$n.png" ;;
-        *)      convert "$work/$n.png" -strip -alpha off -define png:color-type=2 "$images/$n.png" ;;
+        *_KNOB) convert "$work/$n.png" -strip -define png:exclude-chunks=date,time -define png:color-type=6 "$images/$n.png" ;;
+        *)      convert "$work/$n.png" -strip -define png:exclude-chunks=date,time -alpha off -define png:color-type=2 "$images/$n.png" ;;
     esac
-    optipng -quiet -o2 "$images/$n.png"
+    optipng -quiet -o2 -strip all "$images/$n.png"
 done
 
 # Each opaque overlay must agree with the background along its edges, where nothing changes: a
