@@ -26,9 +26,9 @@
 #ifndef (MOD)   #declare MOD = 0; #end
 #ifndef (POST)  #declare POST = 0; #end
 #ifndef (FACE)  #declare FACE = 0; #end
+#ifndef (LIST)  #declare LIST = 0; #end   // 1: only list the legends (render.sh makes their masks)
 
 #declare FontBold   = "Resources/Fonts/MontserratBold.ttf";
-#declare FontMedium = "Resources/Fonts/MontserratMedium.ttf";
 #declare FontBlack  = "Resources/Fonts/JostBlack.ttf";
 
 global_settings {
@@ -115,27 +115,49 @@ sky_sphere {
     }
 #end
 
-// Printed legend: a thin slab of text just in front of the panel, centred on cx, baseline at page y.
-// Align: 0 centre, -1 left edge at cx, 1 right edge at cx.
-#macro LegendA(Str, Font, Size, Cx, Baseline, Col, Align, Track)
-    #local T = text { ttf Font Str 1, <Track, 0, 0> }
-    #local Lo = min_extent(T);
-    #local Hi = max_extent(T);
-    #local W = Hi.x - Lo.x;
-    #local Dx = -Lo.x - W / 2;
-    #if (Align < 0) #local Dx = -Lo.x; #end
-    #if (Align > 0) #local Dx = -Hi.x; #end
-    object {
-        T
-        translate <Dx, 0, 0>
-        scale <Size, Size, 0.04>
-        translate <Cx, -(Baseline), -0.06>
-        pigment { color Col }
-        finish { ambient 0 diffuse 0.85 specular 0.05 roughness 0.1 }
-        no_shadow
-    }
+// Printed legends. The fonts' glyphs are built from overlapping contours, which POV-Ray's own text
+// object fills even-odd (holes where strokes cross, as in A, K, E and R), so the legends are printed
+// from masks that FreeType rasterises instead: a LIST pass writes every legend's font, tracking and
+// text to legends.txt; render.sh makes one mask per legend and legends.inc with, per legend, its key,
+// the mask's width over its height, its height in ems and its baseline as a fraction of its height.
+// Each legend is a thin slab just in front of the panel, centred on Cx, its baseline at page y.
+#if (LIST)
+    #fopen LegendList "build/artwork/rack/legends.txt" write
+#else
+    #include "build/artwork/rack/legends.inc"
 #end
-#macro Legend(Str, Font, Size, Cx, Baseline, Col) LegendA(Str, Font, Size, Cx, Baseline, Col, 0, 0) #end
+
+#macro LegendA(Str, Font, Size, Cx, Baseline, Col, Track)
+    #local Key = concat(Font, "|", str(Track, 0, 2), "|", Str);
+    #if (LIST)
+        #write (LegendList, Key, "\n")
+    #else
+        #local I = -1;
+        #for (J, 0, dimension_size(LegendKeys, 1) - 1)
+            #if (strcmp(LegendKeys[J], Key) = 0) #local I = J; #end
+        #end
+        #if (I < 0) #error concat("no mask for legend ", Key, ": run render.sh") #end
+        #local H = Size * LegendEms[I];
+        #local W = H * LegendAspect[I];
+        // each slab at its own depth: the clear parts of overlapping slabs must not coincide
+        #local Z = -0.03 - 0.004 * I;
+        box {
+            <0, 0, Z - 0.002>, <1, 1, Z>
+            texture {
+                pigment {
+                    image_pattern { png concat("build/artwork/rack/legend-", str(I, 0, 0), ".png") interpolate 2 }
+                    color_map { [0 rgbt <1, 1, 1, 1>] [1 color Col] }
+                }
+                // no highlight: it would show on the clear parts of the slab too
+                finish { ambient 0 diffuse 0.85 }
+            }
+            scale <W, H, 1>
+            translate <Cx - W / 2, -(Baseline) - H * (1 - LegendBase[I]), 0>
+            no_shadow
+        }
+    #end
+#end
+#macro Legend(Str, Font, Size, Cx, Baseline, Col) LegendA(Str, Font, Size, Cx, Baseline, Col, 0) #end
 
 // ---------------------------------------------------------------------------------------------
 // Materials
@@ -526,9 +548,9 @@ VentPanel(530, 570)
 Faceplate(52, 204, BrushedAlu, AluEdge)
 // name plate area
 Legend("TIME", FontBlack, 46, 132, 140, Ink)
-LegendA("DELAY", FontBold, 10, 132, 160, Ink, 0, 0.35)
-box { <76, -172, -0.06>, <188, -173.2, -0.02> pigment { Ink } finish { ambient 0 diffuse 0.8 } no_shadow }
-box { <76, -98.8, -0.06>, <188, -100, -0.02> pigment { Ink } finish { ambient 0 diffuse 0.8 } no_shadow }
+LegendA("DELAY", FontBold, 10, 132, 160, Ink, 0.35)
+box { <68, -172, -0.015>, <196, -173.2, 0> pigment { Ink } finish { ambient 0 diffuse 0.8 } no_shadow }
+box { <68, -98.8, -0.015>, <196, -100, 0> pigment { Ink } finish { ambient 0 diffuse 0.8 } no_shadow }
 
 Legend("SYNC",     FontBold, 9.5, 240, 83, Ink)
 Lamp(240, 136, 6.5, <1.0, 0.55, 0.08>, SYNC, 27)
@@ -564,9 +586,9 @@ OnSwitch(848, 96, SW_ON)
 // ---- ZIVEV (reverb): page rows 212 to 364 ----------------------------------------------------
 Faceplate(212, 364, Anodised(BlueAnod), AnodisedEdge(BlueAnod))
 Legend("ZIVEV", FontBlack, 40, 150, 298, White)
-LegendA("REVERB", FontBold, 10, 150, 318, White, 0, 0.35)
-box { <82, -330, -0.06>, <218, -331.2, -0.02> pigment { White } finish { ambient 0 diffuse 0.8 } no_shadow }
-box { <82, -260.8, -0.06>, <218, -262, -0.02> pigment { White } finish { ambient 0 diffuse 0.8 } no_shadow }
+LegendA("REVERB", FontBold, 10, 150, 318, White, 0.35)
+box { <82, -330, -0.015>, <218, -331.2, 0> pigment { White } finish { ambient 0 diffuse 0.8 } no_shadow }
+box { <82, -260.8, -0.015>, <218, -262, 0> pigment { White } finish { ambient 0 diffuse 0.8 } no_shadow }
 
 #declare RevKnobs = array[6] { 288, 384, 480, 576, 672, 768 }
 #declare RevNames = array[6] { "PREDELAY", "DECAY", "SHIMMER", "HIGH PASS", "LOW PASS", "MIX" }
@@ -581,9 +603,9 @@ OnSwitch(848, 256, SW_ON)
 // ---- ROREVO (chorus): page rows 372 to 524 ---------------------------------------------------
 Faceplate(372, 524, Anodised(WineAnod), AnodisedEdge(WineAnod))
 Legend("ROREVO", FontBlack, 44, 186, 460, Cream)
-LegendA("CHORUS", FontBold, 10, 186, 480, Cream, 0, 0.35)
-box { <90, -492, -0.06>, <282, -493.2, -0.02> pigment { Cream } finish { ambient 0 diffuse 0.8 } no_shadow }
-box { <90, -418.8, -0.06>, <282, -420, -0.02> pigment { Cream } finish { ambient 0 diffuse 0.8 } no_shadow }
+LegendA("CHORUS", FontBold, 10, 186, 480, Cream, 0.35)
+box { <84, -492, -0.015>, <288, -493.2, 0> pigment { Cream } finish { ambient 0 diffuse 0.8 } no_shadow }
+box { <84, -418.8, -0.015>, <288, -420, 0> pigment { Cream } finish { ambient 0 diffuse 0.8 } no_shadow }
 
 #declare ChoKnobs = array[3] { 368, 496, 624 }
 #declare ChoNames = array[3] { "RATE", "DEPTH", "MIX" }

@@ -25,6 +25,40 @@ render() {
 
 start=$(date +%s)
 
+# Legend masks (see the scene's legend macro): list the legends, then rasterise each one with
+# FreeType at 300 pt, full line height (so the baseline sits at the same place in every mask of a
+# font), trimmed left and right only.
+rm -f "$work"/legend-*.png
+povray +I"$scene" +O"$work/list.png" +W8 +H8 -D -GA +GF Declare=LIST=1 2>"$work/list.log" \
+    || { cat "$work/list.log" >&2; exit 1; }
+pt=300
+keys=() aspects=() ems=() bases=()
+i=0
+while IFS='|' read -r font track text; do
+    # baseline: the bottom of an H in a line of this font
+    base=$(convert -background black -fill white -font "$font" -pointsize $pt label:H -format '%@' info: |
+           sed -E 's/^[0-9]+x([0-9]+)\+[0-9]+\+([0-9]+)$/\1 \2/' | awk '{ print $1 + $2 }')
+    convert -background black -fill white -font "$font" -pointsize $pt -kerning "$(awk "BEGIN { print $track * $pt }")" \
+        label:"$text" "$work/line.png"
+    read -r lw lh ix iw <<<"$(convert "$work/line.png" -format '%w %h %@' info: |
+                              sed -E 's/^([0-9]+) ([0-9]+) ([0-9]+)x[0-9]+\+([0-9]+)\+[0-9]+$/\1 \2 \4 \3/')"
+    pad=8
+    convert "$work/line.png" -crop "$((iw + 2 * pad))x${lh}+$((ix - pad))+0" +repage \
+        -background black -extent "$((iw + 2 * pad))x${lh}" -strip "$work/legend-$i.png"
+    keys+=("\"$font|$track|$text\"")
+    aspects+=("$(awk "BEGIN { print ($iw + 2 * $pad) / $lh }")")
+    ems+=("$(awk "BEGIN { print $lh / $pt }")")
+    bases+=("$(awk "BEGIN { print $base / $lh }")")
+    i=$((i + 1))
+done < <(sort -u "$work/legends.txt")
+join() { local IFS=,; echo "$*"; }
+{
+    echo "#declare LegendKeys = array[$i] { $(join "${keys[@]}") }"
+    echo "#declare LegendAspect = array[$i] { $(join "${aspects[@]}") }"
+    echo "#declare LegendEms = array[$i] { $(join "${ems[@]}") }"
+    echo "#declare LegendBase = array[$i] { $(join "${bases[@]}") }"
+} >"$work/legends.inc"
+
 # The page at twice its size: every switch off, every lamp dark, the stereo switch at STEREO.
 render VOR_RACK_BG 1984 1152 0 0 992 576 -UA
 
