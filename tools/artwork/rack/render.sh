@@ -92,7 +92,10 @@ for n in "${names[@]}"; do
         *_KNOB) convert "$work/$n.png" -strip -define png:exclude-chunks=date,time -define png:color-type=6 "$images/$n.png" ;;
         *)      convert "$work/$n.png" -strip -define png:exclude-chunks=date,time -alpha off -define png:color-type=2 "$images/$n.png" ;;
     esac
-    optipng -quiet -o2 -strip all "$images/$n.png"
+    case $n in
+        *_KNOB) optipng -quiet -o2 -strip all -nc -nb "$images/$n.png" ;;   # stays 8-bit RGBA
+        *)      optipng -quiet -o2 -strip all "$images/$n.png" ;;
+    esac
 done
 
 # Each opaque overlay must agree with the background along its edges, where nothing changes: a
