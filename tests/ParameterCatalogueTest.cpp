@@ -1,5 +1,5 @@
-#include "ParameterTable.h"
-#include "TestProcessor.h"
+#include "Support/ParameterTable.h"
+#include "Support/TestProcessor.h"
 
 #include <set>
 

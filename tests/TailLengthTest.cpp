@@ -1,5 +1,5 @@
 #include "TailLength.h"
-#include "TestProcessor.h"
+#include "Support/TestProcessor.h"
 
 #include <limits>
 

@@ -1,12 +1,12 @@
-#include "PresetApply.h"
+#include "Presets/PresetApply.h"
 
-#include "../UserIRFiles.h"
+#include "UserIRFiles.h"
 
-#include "../DSP/FactoryCabCatalogue.h"
-#include "../PluginProcessor.h"
-#include "../StateDocument.h"
-#include "PresetDocument.h"
-#include "PresetFolders.h"
+#include "DSP/Cabinet/FactoryCabCatalogue.h"
+#include "PluginProcessor.h"
+#include "StateDocument.h"
+#include "Presets/PresetDocument.h"
+#include "Presets/PresetFolders.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -3,7 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_data_structures/juce_data_structures.h>
 
-#include "../DSP/UserIRBank.h"
+#include "DSP/Cabinet/UserIRBank.h"
 
 #include <functional>
 #include <vector>

@@ -1,7 +1,7 @@
 // Loads the built VST3 bundle the way a DAW does, through JUCE's VST3 hosting, and checks what a
 // host sees: the plug-in's description, its parameters, their texts and its audio processing.
 
-#include "ParameterTable.h"
+#include "Support/ParameterTable.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
