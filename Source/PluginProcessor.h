@@ -2,13 +2,13 @@
 
 #include "BlockParameters.h"
 #include "DSP/Amp/AmpEngine.h"
+#include "DSP/Cabinet/UserIRBank.h"
 #include "DSP/Post/OutputStage.h"
 #include "DSP/Post/PostCabEq.h"
+#include "DSP/Post/UnmudProcessor.h"
 #include "DSP/Rack/SfxRack.h"
 #include "DSP/Tuner/TunerEngine.h"
 #include "DSP/Tuner/TunerFifo.h"
-#include "DSP/Post/UnmudProcessor.h"
-#include "DSP/Cabinet/UserIRBank.h"
 #include "MessageThreadPoller.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

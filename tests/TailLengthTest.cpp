@@ -1,5 +1,5 @@
-#include "TailLength.h"
 #include "Support/TestProcessor.h"
+#include "TailLength.h"
 
 #include <limits>
 

@@ -4,9 +4,9 @@
 
 #include "DSP/Cabinet/FactoryCabCatalogue.h"
 #include "PluginProcessor.h"
-#include "StateDocument.h"
 #include "Presets/PresetDocument.h"
 #include "Presets/PresetFolders.h"
+#include "StateDocument.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -1,9 +1,9 @@
 #include "Presets/PresetProvider.h"
 
 #include "PluginProcessor.h"
-#include "StateDocument.h"
 #include "Presets/PresetDocument.h"
 #include "Presets/PresetFolders.h"
+#include "StateDocument.h"
 
 namespace zelvox::presets
 {

@@ -1,6 +1,6 @@
+#include "Presets/PresetLibrary.h"
 #include "Presets/PresetTestSupport.h"
 #include "Support/ProcessorProbe.h"
-#include "Presets/PresetLibrary.h"
 #include "Support/TestProcessor.h"
 
 namespace

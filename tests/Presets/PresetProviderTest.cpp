@@ -1,8 +1,8 @@
 #include "ParameterIds.h"
-#include "Presets/PresetTestSupport.h"
 #include "Presets/PresetDocument.h"
 #include "Presets/PresetLibrary.h"
 #include "Presets/PresetProvider.h"
+#include "Presets/PresetTestSupport.h"
 #include "StateDocument.h"
 #include "Support/TestProcessor.h"
 

@@ -4,9 +4,7 @@
 #include "DSP/Amp/AmpEnvelopes.h"
 #include "DSP/Amp/AmpGate.h"
 #include "DSP/Amp/BrightShelf.h"
-#include "DSP/Cabinet/CabinetStage.h"
 #include "DSP/Amp/CompressorPedal.h"
-#include "DSP/Common/ControlFrame.h"
 #include "DSP/Amp/DriveBand.h"
 #include "DSP/Amp/InputStage.h"
 #include "DSP/Amp/ModelSwitch.h"
@@ -15,9 +13,11 @@
 #include "DSP/Amp/PowerSag.h"
 #include "DSP/Amp/Preamp7170.h"
 #include "DSP/Amp/Preamp777.h"
-#include "DSP/Cabinet/ShortRoom.h"
 #include "DSP/Amp/StageCrossfade.h"
 #include "DSP/Amp/ToneStack7170.h"
+#include "DSP/Cabinet/CabinetStage.h"
+#include "DSP/Cabinet/ShortRoom.h"
+#include "DSP/Common/ControlFrame.h"
 
 #include <juce_dsp/juce_dsp.h>
 

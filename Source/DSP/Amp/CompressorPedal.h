@@ -1,9 +1,9 @@
 #pragma once
 
 #include "BlockParameters.h"
+#include "DSP/Amp/StageCrossfade.h"
 #include "DSP/Common/DspHelpers.h"
 #include "DSP/Common/SmoothedDbGain.h"
-#include "DSP/Amp/StageCrossfade.h"
 
 #include <juce_dsp/juce_dsp.h>
 

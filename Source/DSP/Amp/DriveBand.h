@@ -1,9 +1,9 @@
 #pragma once
 
 #include "BlockParameters.h"
+#include "DSP/Amp/Waveshapers.h"
 #include "DSP/Common/FilterDesign.h"
 #include "DSP/Common/SmoothedDbGain.h"
-#include "DSP/Amp/Waveshapers.h"
 
 #include <juce_dsp/juce_dsp.h>
 

@@ -1,7 +1,7 @@
 #include "DSP/Amp/Preamp7170.h"
 
-#include "DSP/Common/DspHelpers.h"
 #include "DSP/Amp/Waveshapers.h"
+#include "DSP/Common/DspHelpers.h"
 
 namespace
 {

@@ -2,12 +2,12 @@
 
 #include "BlockParameters.h"
 #include "DSP/Amp/AmpEnvelopes.h"
+#include "DSP/Amp/ToneStack7170.h"
+#include "DSP/Amp/Waveshapers.h"
 #include "DSP/Common/ControlFrame.h"
 #include "DSP/Common/DspHelpers.h"
 #include "DSP/Common/FilterDesign.h"
 #include "DSP/Common/SmoothedDbGain.h"
-#include "DSP/Amp/ToneStack7170.h"
-#include "DSP/Amp/Waveshapers.h"
 
 #include <juce_dsp/juce_dsp.h>
 

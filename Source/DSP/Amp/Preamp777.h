@@ -2,11 +2,11 @@
 
 #include "BlockParameters.h"
 #include "DSP/Amp/AmpEnvelopes.h"
+#include "DSP/Amp/ToneStack777.h"
+#include "DSP/Amp/Waveshapers.h"
 #include "DSP/Common/ControlFrame.h"
 #include "DSP/Common/FilterDesign.h"
 #include "DSP/Common/SmoothedDbGain.h"
-#include "DSP/Amp/ToneStack777.h"
-#include "DSP/Amp/Waveshapers.h"
 
 #include <juce_dsp/juce_dsp.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DSP/Common/FilterDesign.h"
 #include "DSP/Amp/ToneStack7170.h"
+#include "DSP/Common/FilterDesign.h"
 
 #include <juce_dsp/juce_dsp.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "DSP/Cabinet/CabConvolver.h"
-#include "DSP/Common/LockFreeRings.h"
 #include "DSP/Cabinet/UserIRBank.h"
+#include "DSP/Common/LockFreeRings.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>

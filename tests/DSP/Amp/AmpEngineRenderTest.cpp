@@ -1,5 +1,5 @@
-#include "Support/AllocationCounter.h"
 #include "DSP/Amp/AmpEngineTestSupport.h"
+#include "Support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 

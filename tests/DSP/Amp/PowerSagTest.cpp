@@ -1,5 +1,5 @@
-#include "DSP/Amp/PowerSag.h"
 #include "DSP/Amp/AmpEnvelopes.h"
+#include "DSP/Amp/PowerSag.h"
 
 #include <gtest/gtest.h>
 

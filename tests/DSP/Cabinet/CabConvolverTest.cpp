@@ -1,7 +1,7 @@
-#include "Support/AllocationCounter.h"
-#include "DSP/Cabinet/CabIrTestHelpers.h"
 #include "DSP/Cabinet/CabConvolver.h"
 #include "DSP/Cabinet/CabImpulseResponse.h"
+#include "DSP/Cabinet/CabIrTestHelpers.h"
+#include "Support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
+#include "DSP/Amp/Waveshapers.h"
 #include "DSP/Common/DspHelpers.h"
 #include "DSP/Common/FastMath.h"
 #include "DSP/Common/SmoothedDbGain.h"
-#include "DSP/Amp/Waveshapers.h"
 
 #include <gtest/gtest.h>
 

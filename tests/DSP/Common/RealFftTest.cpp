@@ -1,5 +1,5 @@
-#include "Support/AllocationCounter.h"
 #include "DSP/Common/RealFft.h"
+#include "Support/AllocationCounter.h"
 
 #include <juce_dsp/juce_dsp.h>
 

@@ -1,5 +1,5 @@
-#include "Support/AllocationCounter.h"
 #include "DSP/Rack/RackTestSupport.h"
+#include "Support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "BlockParameters.h"
-#include "DSP/Rack/Reverb/ReverbRackDelayLine.h"
 #include "DSP/Rack/Reverb/CombAllpassReverb.h"
+#include "DSP/Rack/Reverb/ReverbRackDelayLine.h"
 #include "DSP/Rack/Reverb/ReverbRackSettings.h"
 #include "DSP/Rack/Reverb/ReverbRackShimmerVoice.h"
 #include "DSP/Rack/Reverb/ReverbRackTank.h"

@@ -1,6 +1,6 @@
-#include "Support/AllocationCounter.h"
 #include "DSP/Common/LogSkewMap.h"
 #include "DSP/Rack/Reverb/ReverbRack.h"
+#include "Support/AllocationCounter.h"
 #include "TailLength.h"
 
 #include <gtest/gtest.h>
