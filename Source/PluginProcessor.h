@@ -248,9 +248,7 @@ private:
     juce::AudioProcessorValueTreeState parameters;
     zelvox::rt::MessageThreadPoller poller;
 
-    bool stateRestored = false;
     std::atomic<bool> presetFolderSynced { false };
-    std::atomic<bool> factoryDefaultApplied { false };
 
     juce::CriticalSection stateLock;
     juce::String currentPresetPath { "Factory/Default" };

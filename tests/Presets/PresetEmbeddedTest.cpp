@@ -1,5 +1,6 @@
 #include "DSP/Cabinet/FactoryCabCatalogue.h"
 #include "Presets/EmbeddedPresets.h"
+#include "Presets/PresetApply.h"
 #include "Presets/PresetDocument.h"
 #include "Support/TestProcessor.h"
 
@@ -331,5 +332,44 @@ TEST (PresetEmbeddedTest, EntriesFromUnusualResourceTables)
     EXPECT_EQ (entries[3].bank, "Vor");
     EXPECT_EQ (entries[3].fileName, "HEAVY 1.zel");
     EXPECT_EQ (entries[3].relativePath, "/HEAVY 1.zel");
+}
+
+// A new processor starts on the compiled-in Default: found under the names the install accepts for
+// Factory/Default.zel, and when it is missing or broken the processor stays as it is.
+TEST (PresetEmbeddedTest, CompiledInDefaultIsFoundByItsInstallNameOrChangesNothing)
+{
+    const std::string inputGainOne = presetBytes;
+
+    struct Row
+    {
+        const char* behaviour;
+        std::vector<FakeResources::Resource> resources;
+        bool applied;
+    };
+
+    const Row rows[] = {
+        { "by file name", { { "Solo_zel", "Solo.zel", presetBytes }, { "Default_zel", "Default.zel", inputGainOne } }, true },
+        { "by bank path, any case and separator", { { "d", "factory\\DEFAULT.ZEL", inputGainOne } }, true },
+        { "none embedded", { { "Solo_zel", "Solo.zel", presetBytes } }, false },
+        { "in another bank", { { "d", "Vor/Default.zel", inputGainOne } }, false },
+        { "not a preset of this processor", { { "d", "Default.zel", "<OtherParameters/>" } }, false },
+        { "not XML", { { "d", "Default.zel", "Default" } }, false },
+        { "empty", { { "d", "Default.zel", "" } }, false },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.behaviour);
+        VortaneAudioProcessor processor;
+        auto& tree = processor.getValueTreeState();
+        processor.markPresetClean ("User/Before");
+
+        EXPECT_EQ (loadEmbeddedFactoryDefault (processor, FakeResources (row.resources)), row.applied);
+        EXPECT_EQ (tree.getRawParameterValue ("inputGain")->load(), row.applied ? 1.0f : 0.0f);
+        EXPECT_EQ (tree.getRawParameterValue ("cab2Index")->load(), row.applied ? 2.0f : 7.0f)
+            << "the preset's own values, the parameters' defaults for the rest";
+        EXPECT_EQ (processor.getCurrentPresetPath(), row.applied ? "Factory/Default" : "User/Before");
+        EXPECT_FALSE (processor.isPresetModified());
+    }
 }
 } // namespace

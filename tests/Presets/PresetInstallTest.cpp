@@ -58,7 +58,25 @@ protected:
     juce::File root = home.root();
 };
 
-TEST_F (PresetInstallTest, FirstTickOnAFreshHomeInstallsThenLoadsTheDefault)
+/** The Default preset's values where they differ from the parameters' own defaults. */
+void expectTheDefaultPreset (VortaneAudioProcessor& processor)
+{
+    auto& tree = processor.getValueTreeState();
+    EXPECT_EQ (tree.getRawParameterValue ("cab2Index")->load(), 7.0f);
+    EXPECT_EQ (tree.getRawParameterValue ("reverbRackPredelay")->load(), 20.0f);
+    EXPECT_EQ (tree.getRawParameterValue ("preampLowPassFreq")->load(), 5500.0f);
+    EXPECT_EQ (tree.getRawParameterValue ("delayRackSync")->load(), 1.0f);
+    EXPECT_EQ (processor.getCurrentPresetPath(), "Factory/Default");
+    EXPECT_FALSE (processor.isPresetModified());
+}
+
+void setReal (VortaneAudioProcessor& processor, const char* id, float value)
+{
+    auto* p = processor.getValueTreeState().getParameter (id);
+    p->setValueNotifyingHost (p->convertTo0to1 (value));
+}
+
+TEST_F (PresetInstallTest, FreshInstanceStartsOnTheDefaultAndItsFirstTickInstalls)
 {
     VortaneAudioProcessor processor;
     auto& tree = processor.getValueTreeState();
@@ -67,7 +85,17 @@ TEST_F (PresetInstallTest, FirstTickOnAFreshHomeInstallsThenLoadsTheDefault)
     ASSERT_NE (root, juce::File());
     ASSERT_FALSE (home.applicationData.exists());
 
+    {
+        SCOPED_TRACE ("before the first tick");
+        expectTheDefaultPreset (processor);
+    }
+
     processor.timerCallback();
+
+    {
+        SCOPED_TRACE ("after the first tick");
+        expectTheDefaultPreset (processor);
+    }
 
     EXPECT_EQ (root, home.applicationData.getChildFile ("zelvox/VORTANE/Presets"));
     EXPECT_EQ (file ("Factory").findChildFiles (juce::File::findFiles, false, "*.zel").size(), 17);
@@ -87,39 +115,93 @@ TEST_F (PresetInstallTest, FirstTickOnAFreshHomeInstallsThenLoadsTheDefault)
     EXPECT_FALSE (shippedPresetInstallFailed.load());
     EXPECT_FALSE (processor.shippedPresetInstallFailed.load());
 
-    // The Default file's values, where they differ from the parameters' own defaults.
-    EXPECT_EQ (tree.getRawParameterValue ("cab2Index")->load(), 7.0f);
-    EXPECT_EQ (tree.getRawParameterValue ("reverbRackPredelay")->load(), 20.0f);
-    EXPECT_EQ (tree.getRawParameterValue ("preampLowPassFreq")->load(), 5500.0f);
-    EXPECT_EQ (tree.getRawParameterValue ("delayRackSync")->load(), 1.0f);
-    EXPECT_EQ (processor.getCurrentPresetPath(), "Factory/Default");
-    EXPECT_FALSE (processor.isPresetModified());
-
-    // Later ticks neither install nor load again.
-    tree.getParameter ("cab2Index")->setValueNotifyingHost (tree.getParameter ("cab2Index")->convertTo0to1 (3.0f));
+    // Later ticks neither install nor load anything.
+    setReal (processor, "cab2Index", 3.0f);
     file ("Factory/Default.zel").deleteFile();
     processor.timerCallback();
     EXPECT_EQ (tree.getRawParameterValue ("cab2Index")->load(), 3.0f);
     EXPECT_FALSE (file ("Factory/Default.zel").exists());
 }
 
-TEST_F (PresetInstallTest, StateRestoredBeforeTheFirstTickIsNeverReplacedByTheDefault)
+// A host that reloads a session by parameter values, or renders with automation from the first
+// block, sets values at once: they are edits of the Default preset, whenever the tick comes.
+TEST_F (PresetInstallTest, ValuesSetBeforeOrAfterTheFirstTickAreEditsOfTheDefault)
+{
+    for (const bool beforeTheTick : { true, false })
+    {
+        SCOPED_TRACE (beforeTheTick ? "set before the first tick" : "set after the first tick");
+        VortaneAudioProcessor processor;
+        auto& tree = processor.getValueTreeState();
+
+        if (! beforeTheTick)
+            processor.timerCallback();
+
+        setReal (processor, "cab2Index", 12.0f);
+        setReal (processor, "tabBypassCab", 1.0f);
+
+        if (beforeTheTick)
+            processor.timerCallback();
+
+        EXPECT_EQ (tree.getRawParameterValue ("cab2Index")->load(), 12.0f);
+        EXPECT_EQ (tree.getRawParameterValue ("tabBypassCab")->load(), 1.0f);
+        EXPECT_EQ (tree.getRawParameterValue ("reverbRackPredelay")->load(), 20.0f) << "the rest is the Default's";
+        EXPECT_EQ (processor.getCurrentPresetPath(), "Factory/Default");
+        EXPECT_TRUE (processor.isPresetModified());
+
+        setReal (processor, "cab2Index", 7.0f);
+        setReal (processor, "tabBypassCab", 0.0f);
+        EXPECT_FALSE (processor.isPresetModified()) << "back on the Default's values";
+    }
+}
+
+TEST_F (PresetInstallTest, StateRestoredBeforeOrAfterTheFirstTickIsNeverReplacedByTheDefault)
 {
     juce::MemoryBlock state;
 
     {
         VortaneAudioProcessor source;
-        auto* cab2 = source.getValueTreeState().getParameter ("cab2Index");
-        cab2->setValueNotifyingHost (cab2->convertTo0to1 (12.0f));
+        setReal (source, "cab2Index", 12.0f);
+        source.markPresetClean ("Vor/HEAVY 2");
         source.getStateInformation (state);
     }
 
-    VortaneAudioProcessor processor;
-    processor.setStateInformation (state.getData(), (int) state.getSize());
-    processor.timerCallback();
+    for (const bool beforeTheTick : { true, false })
+    {
+        SCOPED_TRACE (beforeTheTick ? "restored before the first tick" : "restored after the first tick");
+        VortaneAudioProcessor processor;
 
-    EXPECT_TRUE (file ("Factory/Default.zel").existsAsFile()) << "the install still runs";
-    EXPECT_EQ (processor.getValueTreeState().getRawParameterValue ("cab2Index")->load(), 12.0f);
+        if (! beforeTheTick)
+            processor.timerCallback();
+
+        processor.setStateInformation (state.getData(), (int) state.getSize());
+        processor.timerCallback();
+
+        EXPECT_TRUE (file ("Factory/Default.zel").existsAsFile()) << "the install still runs";
+        EXPECT_EQ (processor.getValueTreeState().getRawParameterValue ("cab2Index")->load(), 12.0f);
+        EXPECT_EQ (processor.getCurrentPresetPath(), "Vor/HEAVY 2");
+        EXPECT_FALSE (processor.isPresetModified());
+    }
+}
+
+// The plug-in wrapper listens from the moment the processor exists: whatever it hears, the host
+// records as the user's automation.
+TEST_F (PresetInstallTest, TheHostHearsOfNoParameterChangeItDidNotMake)
+{
+    struct Changes final : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { indices.add (index); }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        juce::Array<int> indices;
+    } changes;
+
+    VortaneAudioProcessor processor;
+    processor.addListener (&changes);
+    processor.timerCallback();
+    processor.handleAsyncUpdate();
+    processor.removeListener (&changes);
+
+    EXPECT_TRUE (changes.indices.isEmpty()) << changes.indices.size() << " changes, the first of parameter "
+                                            << changes.indices[0];
 }
 
 TEST_F (PresetInstallTest, SecondStartChangesNothing)
@@ -360,8 +442,9 @@ TEST_F (PresetInstallTest, NoApplicationDataFolderInstallsNothingAnywhere)
     EXPECT_TRUE (processor.shippedPresetInstallFailed.load());
     EXPECT_EQ (workingFolder.getChildFile ("zelvox").exists(), hadZelvox);
     EXPECT_FALSE (juce::File ("/zelvox").exists());
-    EXPECT_EQ (processor.getValueTreeState().getRawParameterValue ("cab2Index")->load(), 2.0f)
-        << "no default was loaded: the parameters keep their own defaults";
+    EXPECT_EQ (processor.getValueTreeState().getRawParameterValue ("cab2Index")->load(), 7.0f)
+        << "the compiled-in default needs no preset folder";
     EXPECT_EQ (processor.getCurrentPresetPath(), "Factory/Default");
+    EXPECT_FALSE (processor.isPresetModified());
 }
 } // namespace

@@ -31,5 +31,4 @@ struct ProcessorProbe
     static TunerEngine* tunerEngine (P& p) { return p.tunerEngine.get(); }
     static bool tunerRunning (P& p) { return p.tunerRunning.load(); }
     static uint64_t changedMask (P& p, int word) { return p.changedParameterMask[(size_t) word].load(); }
-    static bool stateRestored (P& p) { return p.stateRestored; }
 };
