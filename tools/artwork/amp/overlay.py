@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Turns two renders of the same region into a transparent overlay.
 
-    overlay.py BASE.png LIT.png OUT.png [FEATHER]
+    overlay.py BASE.png LIT.png OUT.png [FEATHER [EDGE_LIMIT]]
 
 BASE is the region as the background shows it (switch off, lamp dark), LIT
 the same region with the part changed (lamp lit, switch flipped).  The
@@ -10,7 +10,10 @@ overlay is the smallest-alpha picture that, laid over BASE with ordinary
 so it lines up with the background pixel for pixel and never shows a
 rectangular edge.  FEATHER (pixels, default 4) fades the alpha to zero at the
 border so that light spilling past the region ends softly instead of at a
-seam.  ImageMagick does the PNG decoding; the arithmetic is plain Python so
+seam.  The overlay is refused when the two renders differ by more than
+EDGE_LIMIT (of 255, default 24) on the region's outermost pixels: a glow or
+a shadow that spills that far out of its rectangle would show as a cut
+once the overlay is drawn.  ImageMagick does the PNG decoding; the arithmetic is plain Python so
 the result is the same on every machine.
 """
 import subprocess
@@ -29,10 +32,20 @@ def read_rgb(path):
 def main():
     base_path, lit_path, out_path = sys.argv[1:4]
     feather = float(sys.argv[4]) if len(sys.argv) > 4 else 4.0
+    edge_limit = int(sys.argv[5]) if len(sys.argv) > 5 else 24
     w, h, base = read_rgb(base_path)
     w2, h2, lit = read_rgb(lit_path)
     if (w, h) != (w2, h2):
         sys.exit(f"overlay.py: {base_path} is {w}x{h} but {lit_path} is {w2}x{h2}")
+
+    edge_diff = 0
+    for y in range(h):
+        for x in (range(w) if y in (0, h - 1) else (0, w - 1)):
+            i = (y * w + x) * 3
+            edge_diff = max(edge_diff, max(abs(lit[i + c] - base[i + c]) for c in range(3)))
+    if edge_diff > edge_limit:
+        sys.exit(f"overlay.py: {lit_path} differs from {base_path} by {edge_diff} on its edge "
+                 f"(limit {edge_limit}): the change spills out of the overlay's rectangle")
 
     out = bytearray(w * h * 4)
     for y in range(h):

@@ -144,10 +144,11 @@ Legend("VORTANE", FontBold, 8, 496, 558, -10, <0.08, 0.08, 0.09>)
       translate -z * 2
       texture { Chrome }
     }
-    sphere { -z * 8, 3.2 texture { Chrome } }
-    #local Tip = vrotate(<0, 15, -15>, -z * Angle) - z * 8;
-    cone { -z * 8, 2.6, Tip, 1.6 texture { Chrome } }
-    sphere { Tip, 2.3 texture { Chrome } }
+    // short and low, so the lever's shadow stays inside the switch's 48 x 48
+    sphere { -z * 6, 3.0 texture { Chrome } }
+    #local Tip = vrotate(<0, 12, -8>, -z * Angle) - z * 6;
+    cone { -z * 6, 2.5, Tip, 1.5 texture { Chrome } }
+    sphere { Tip, 2.1 texture { Chrome } }
     translate P(Cx, Cy, PedalTop)
   }
 #end
