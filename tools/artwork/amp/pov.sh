@@ -4,10 +4,17 @@
 #   pov_stage DIR...   copy the scene sources of DIR... and the fonts into $STAGE
 #   pov OUT W H ARGS   render the staged scene into OUT (a path from the repo root)
 set -euo pipefail
-if ! /usr/bin/python3 -c "import fontforge" 2>/dev/null; then
+# What the renders need, installed from Debian when missing.
+missing=()
+command -v povray >/dev/null || missing+=(povray)
+command -v convert >/dev/null && command -v montage >/dev/null || missing+=(imagemagick)
+command -v optipng >/dev/null || missing+=(optipng)
+/usr/bin/python3 -c "import fontforge" 2>/dev/null || missing+=(python3-fontforge)
+if [ ${#missing[@]} -gt 0 ]; then
     sudo_cmd=()
     [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends python3-fontforge
+    "${sudo_cmd[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)"
 cd "$ROOT"

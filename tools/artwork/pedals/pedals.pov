@@ -87,7 +87,12 @@ Legend("VORTANE", FontBold, 8, 496, 558, -10, <0.08, 0.08, 0.09>)
       texture { Tex }
     }
     cone { z * KnobTopZ, 23.5, z * (KnobTopZ - 1.5), 21.5 texture { CapTex } }
-    cylinder { z * (KnobTopZ - 1.5), z * (KnobTopZ - 1.6), 21.5 texture { CapTex } }
+    // a gently domed top, so the key light leaves a highlight up to the left
+    intersection {
+      sphere { 0, 1 scale <21.6, 21.6, 2.4> translate z * (KnobTopZ - 1.5) }
+      plane { z, KnobTopZ - 1.5 }
+      texture { CapTex }
+    }
     translate P(Cx, Cy, PedalTop)
   }
 #end
@@ -199,7 +204,7 @@ Enclosure(60, 92, 276, 494, ZodiPaint)
 Legend("COMP", FontBold, 9, 120.5, 114, PedalTop, ZodiInk)
 Legend("LEVEL", FontBold, 9, 216.5, 114, PedalTop, ZodiInk)
 #declare KnobBlack = texture { pigment { rgb 0.02 } finish { diffuse 0.6 specular 0.5 roughness 0.01 } }
-#declare CapBlack = texture { pigment { rgb 0.03 } finish { diffuse 0.6 specular 0.3 roughness 0.03 } }
+#declare CapBlack = texture { pigment { rgb 0.022 } finish { diffuse 0.6 specular 0.5 roughness 0.004 reflection 0.03 } }
 PedalKnob(120.5, 168.5, KnobBlack, CapBlack)
 PedalKnob(216.5, 168.5, KnobBlack, CapBlack)
 Footswitch(168, 264, Pressed)
@@ -212,7 +217,7 @@ Legend("VORTANE", FontBold, 6.5, 214, 432, PedalTop, ZodiInk * 0.8)
 #declare DidovPaint = texture { MetalFlake(<0.50, 0.16, 0.035>) }
 #declare DidovInk = <0.95, 0.90, 0.78>;
 #declare KnobCream = texture { pigment { rgb <0.80, 0.75, 0.62> } finish { diffuse 0.75 specular 0.4 roughness 0.015 } }
-#declare CapCream = texture { pigment { rgb <0.84, 0.79, 0.66> } finish { diffuse 0.75 specular 0.3 roughness 0.03 } }
+#declare CapCream = texture { pigment { rgb <0.84, 0.79, 0.66> } finish { diffuse 0.75 specular 0.5 roughness 0.004 } }
 Enclosure(380, 48, 614, 494, DidovPaint)
 Legend("DRIVE", FontBold, 9, 440.5, 68, PedalTop, DidovInk)
 Legend("LEVEL", FontBold, 9, 552.5, 68, PedalTop, DidovInk)
