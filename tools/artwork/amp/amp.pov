@@ -181,8 +181,8 @@ Corner(HeadR - 2, HeadBottom - 2, -1, 1)
   #declare Holes = function(X, Y) { sqrt(pow(mod(X, 6) - 3, 2) + pow(mod(Y + 3 * mod(floor(X / 6), 2), 6) - 3, 2)) }
   box { P(GL, GrilleTop, -22), P(GR, GrilleBottom, -25)
     texture {
-      pigment { function { Holes(x, y) } color_map { [0 rgb 0.0] [0.34 rgb 0.0] [0.42 rgb 0.05] [1 rgb 0.06] } }
-      normal { function { Holes(x, y) / 6 } 0.6 }
+      pigment { function { Holes(x, y) / 3 } color_map { [0 rgb 0.0] [0.40 rgb 0.0] [0.52 rgb 0.07] [1 rgb 0.085] } }
+      normal { function { min(1, Holes(x, y) / 2) } 0.5 }
       finish { diffuse 0.6 specular 0.5 roughness 0.02 metallic }
     }
   }
@@ -190,7 +190,8 @@ Corner(HeadR - 2, HeadBottom - 2, -1, 1)
   // Logo on a black enamel plate.
   object { RBox(P(352, 116, -25), P(640, 196, -29), 4) texture { BlackPlastic } }
   Piping(356, 120, 636, 192, -29, 1.2, Chrome)
-  RaisedText("7170", FontLogo, 46, 496, 156, -29, 5, Chrome)
+  #declare LogoMetal = texture { pigment { rgb <0.80, 0.81, 0.82> } finish { diffuse 0.55 specular 0.8 roughness 0.006 metallic reflection { 0.3 metallic } brilliance 2 } }
+  RaisedText("7170", FontLogo, 46, 496, 156, -29, 5, LogoMetal)
   Legend("VORTANE", FontBold, 10, 496, 234, -25.2, <0.75, 0.75, 0.77>)
   // Brushed aluminium control panel.
   object { RBox(P(40, PanelTop, -22), P(952, PanelBottom, -27), 2) texture { pigment { rgb 0.58 } finish { diffuse 0.6 specular 0.5 roughness 0.02 metallic } } }
