@@ -2,7 +2,10 @@
 # a scene read only files in the directory it runs in, so every render runs
 # in a scratch directory that holds copies of the scene files and the fonts.
 #   pov_stage DIR...   copy the scene sources of DIR... and the fonts into $STAGE
-#   pov OUT W H ARGS   render the staged scene into OUT (a path from the repo root)
+#   pov SCENE OUT W H ARGS   render the staged scene into OUT (a path from the repo root)
+#   job COMMAND...     run COMMAND in the background, at most two at a time
+#                      (4 render threads each: the machine is shared)
+#   jobs_done          wait for the jobs; fail if any render failed
 set -euo pipefail
 # What the renders need, installed from Debian when missing.
 missing=()
@@ -31,6 +34,16 @@ pov_stage() {
     done
 }
 
+job() {
+    while [ "$(jobs -rp | wc -l)" -ge 2 ]; do wait -n; done
+    "$@" &
+}
+
+jobs_done() {
+    wait
+    [ ! -e "$STAGE/failed" ] || { echo "a render failed" >&2; exit 1; }
+}
+
 # pov SCENE OUT W H [povray options...]
 pov() {
     local scene="$1" out="$2" w="$3" h="$4"
@@ -39,6 +52,7 @@ pov() {
     tmp="$(mktemp -p "$STAGE" render.XXXXXX)"
     (cd "$STAGE" && povray +I"$scene" +O"$tmp.png" +W"$w" +H"$h" +MV3.7 \
         +A0.1 +AM2 +R3 -D +WT4 "$@" >"$tmp.log" 2>&1) || {
-        grep -iE -A3 "error" "$tmp.log" >&2; echo "render of $scene into $out failed" >&2; return 1; }
+        grep -iE -A3 "error" "$tmp.log" >&2; echo "render of $scene into $out failed" >&2
+        touch "$STAGE/failed"; return 1; }
     mv "$tmp.png" "$out"
 }

@@ -13,18 +13,18 @@ rect() { echo "Declare=CamX=$1 Declare=CamY=$2 Declare=CamW=$3 Declare=CamH=$4";
 
 # 7170 head: power lamp and standby lamp over their switches at (768, 304, 144, 112)
 # 777 head: pilot lamp over the power switch at (832, 240, 128, 160)
-pov amp.pov $IMG/VOR_AMP_6505_BG.png 1984 1152 Declare=Head=1 Declare=Lamp=0 &
-pov amp.pov $IMG/VOR_AMP_KLEAN_BG.png 1984 1152 Declare=Head=0 Declare=Lamp=0 &
-pov amp.pov $T/p0.png 288 224 Declare=Head=1 Declare=Lamp=0 $(rect 768 304 144 112) &
-pov amp.pov $T/p1.png 288 224 Declare=Head=1 Declare=Lamp=1 $(rect 768 304 144 112) &
-pov amp.pov $T/p2.png 288 224 Declare=Head=1 Declare=Lamp=2 $(rect 768 304 144 112) &
-pov amp.pov $T/k0.png 256 320 Declare=Head=0 Declare=Lamp=0 $(rect 832 240 128 160) &
-pov amp.pov $T/k1.png 256 320 Declare=Head=0 Declare=Lamp=1 $(rect 832 240 128 160) &
-pov amp.pov $IMG/VOR_AMP_6505_KNOB.png 72 72 Declare=Head=1 Declare=Mode=1 +UA &
-pov amp.pov $IMG/VOR_AMP_KLEAN_KNOB.png 72 72 Declare=Head=0 Declare=Mode=1 +UA &
-pov amp.pov $IMG/VOR_7170_ICON.png 120 60 Declare=Head=1 Declare=Mode=2 +UA &
-pov amp.pov $IMG/VOR_KLEAN_ICON.png 120 60 Declare=Head=0 Declare=Mode=2 +UA &
-wait
+job pov amp.pov $IMG/VOR_AMP_6505_BG.png 1984 1152 Declare=Head=1 Declare=Lamp=0
+job pov amp.pov $IMG/VOR_AMP_KLEAN_BG.png 1984 1152 Declare=Head=0 Declare=Lamp=0
+job pov amp.pov $T/p0.png 288 224 Declare=Head=1 Declare=Lamp=0 $(rect 768 304 144 112)
+job pov amp.pov $T/p1.png 288 224 Declare=Head=1 Declare=Lamp=1 $(rect 768 304 144 112)
+job pov amp.pov $T/p2.png 288 224 Declare=Head=1 Declare=Lamp=2 $(rect 768 304 144 112)
+job pov amp.pov $T/k0.png 256 320 Declare=Head=0 Declare=Lamp=0 $(rect 832 240 128 160)
+job pov amp.pov $T/k1.png 256 320 Declare=Head=0 Declare=Lamp=1 $(rect 832 240 128 160)
+job pov amp.pov $IMG/VOR_AMP_6505_KNOB.png 72 72 Declare=Head=1 Declare=Mode=1 +UA
+job pov amp.pov $IMG/VOR_AMP_KLEAN_KNOB.png 72 72 Declare=Head=0 Declare=Mode=1 +UA
+job pov amp.pov $IMG/VOR_7170_ICON.png 120 60 Declare=Head=1 Declare=Mode=2 +UA
+job pov amp.pov $IMG/VOR_KLEAN_ICON.png 120 60 Declare=Head=0 Declare=Mode=2 +UA
+jobs_done
 for f in p0 p1 p2 k0 k1; do [ -f $T/$f.png ] || { echo "missing render $f" >&2; exit 1; }; done
 
 /usr/bin/python3 $A/overlay.py $T/p0.png $T/p1.png $IMG/VOR_6505_POWER_ON.png

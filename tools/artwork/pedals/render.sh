@@ -18,22 +18,22 @@ VOR_PEDALS_OD_TOGGLE 480 384 48 48
 VOR_PEDALS_S_TOGGLE 800 320 48 48"
 SWITCH="VOR_PEDALS_OD_SWITCH 472 304 48 48"
 
-pov pedals.pov $IMG/VOR_PEDALS_BG.png 1984 1152 &
+job pov pedals.pov $IMG/VOR_PEDALS_BG.png 1984 1152
 while read -r n x y w h; do
-    pov pedals.pov $T/$n-0.png $((2 * w)) $((2 * h)) $(rect $x $y $w $h) &
-    pov pedals.pov $T/$n-1.png $((2 * w)) $((2 * h)) Declare=Lit=1 $(rect $x $y $w $h) &
+    job pov pedals.pov $T/$n-0.png $((2 * w)) $((2 * h)) $(rect $x $y $w $h)
+    job pov pedals.pov $T/$n-1.png $((2 * w)) $((2 * h)) Declare=Lit=1 $(rect $x $y $w $h)
 done <<< "$LEDS"
 while read -r n x y w h; do
-    pov pedals.pov $T/$n-0.png $((2 * w)) $((2 * h)) $(rect $x $y $w $h) &
-    pov pedals.pov $T/$n-1.png $((2 * w)) $((2 * h)) Declare=Pressed=1 $(rect $x $y $w $h) &
+    job pov pedals.pov $T/$n-0.png $((2 * w)) $((2 * h)) $(rect $x $y $w $h)
+    job pov pedals.pov $T/$n-1.png $((2 * w)) $((2 * h)) Declare=Pressed=1 $(rect $x $y $w $h)
 done <<< "$TOGGLES"
 read -r n x y w h <<< "$SWITCH"
-pov pedals.pov $T/$n-0.png $((2 * w)) $((2 * h)) $(rect $x $y $w $h) &
-pov pedals.pov $T/$n-1.png $((2 * w)) $((2 * h)) Declare=Modern=1 $(rect $x $y $w $h) &
-pov pedals.pov $IMG/VOR_PEDALS_CMP_KNOB.png 121 121 Declare=Mode=1 Declare=Face=0 +UA &
-pov pedals.pov $IMG/VOR_PEDALS_OD_KNOB.png 121 121 Declare=Mode=1 Declare=Face=1 +UA &
-pov pedals.pov $IMG/VOR_PEDALS_S_KNOB.png 121 121 Declare=Mode=1 Declare=Face=2 +UA &
-wait
+job pov pedals.pov $T/$n-0.png $((2 * w)) $((2 * h)) $(rect $x $y $w $h)
+job pov pedals.pov $T/$n-1.png $((2 * w)) $((2 * h)) Declare=Modern=1 $(rect $x $y $w $h)
+job pov pedals.pov $IMG/VOR_PEDALS_CMP_KNOB.png 121 121 Declare=Mode=1 Declare=Face=0 +UA
+job pov pedals.pov $IMG/VOR_PEDALS_OD_KNOB.png 121 121 Declare=Mode=1 Declare=Face=1 +UA
+job pov pedals.pov $IMG/VOR_PEDALS_S_KNOB.png 121 121 Declare=Mode=1 Declare=Face=2 +UA
+jobs_done
 
 OUT=(VOR_PEDALS_BG VOR_PEDALS_CMP_KNOB VOR_PEDALS_OD_KNOB VOR_PEDALS_S_KNOB)
 while read -r n x y w h; do
