@@ -1,0 +1,37 @@
+# Sourced by the page scripts of the top bar and the cabs page: rendering and PNG helpers.
+# The caller has cd'd to the repository root.
+
+artwork_log_dir=build/artwork/logs
+mkdir -p "$artwork_log_dir" Resources/Images build/artwork
+
+# pov SCENE OUT WIDTH HEIGHT [povray options...]: renders a scene with the fixed antialiasing of
+# every artwork render (no jitter, so the same sources give the same pixels).
+pov ()
+{
+    local scene=$1 out=$2 width=$3 height=$4
+    shift 4
+    local log="$artwork_log_dir/$(basename "$out" .png).log"
+    if ! povray +I"$scene" +O"$out" +W"$width" +H"$height" +FN8 +A0.1 +AM2 +R3 -J +Q11 -D -V +WT8 \
+            +L"$(dirname "$scene")" +L tools/artwork/common "$@" >"$log" 2>&1; then
+        echo "povray failed on $scene (log: $log)" >&2
+        tail -20 "$log" >&2
+        return 1
+    fi
+}
+
+# optimise PNG...: lossless and deterministic; drops the text and time chunks so the bytes repeat.
+optimise ()
+{
+    optipng -quiet -o2 -strip all "$@"
+}
+
+# check_size PNG WIDTH HEIGHT: stops the render when a picture came out at the wrong size.
+check_size ()
+{
+    local got
+    got=$(identify -format '%wx%h' "$1")
+    if [ "$got" != "$2x$3" ]; then
+        echo "$1 is $got, expected $2x$3" >&2
+        return 1
+    fi
+}

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Writes build/artwork/contact-sheet.png: every image of Resources/Images on a checkerboard (so its
+# transparency shows), scaled to fit a 320-pixel tile, with its name and its stored pixel size.
+set -euo pipefail
+
+cd "$(dirname "$0")/../.."
+
+font=Resources/Fonts/MontserratMedium.ttf
+tiles=$(mktemp -d)
+trap 'rm -rf "$tiles"' EXIT
+
+shopt -s nullglob
+images=(Resources/Images/*.png)
+if [ ${#images[@]} -eq 0 ]; then
+    echo "contact sheet: no images under Resources/Images" >&2
+    exit 1
+fi
+
+n=0
+for image in "${images[@]}"; do
+    name=$(basename "$image" .png)
+    size=$(identify -format '%wx%h' "$image")
+    n=$((n + 1))
+    tile=$(printf '%s/%03d.png' "$tiles" "$n")
+    convert "$image" -resize '320x320>' "$tiles/scaled.png"
+    scaled=$(identify -format '%wx%h' "$tiles/scaled.png")
+    convert -size "$scaled" tile:pattern:checkerboard "$tiles/scaled.png" -compose over -composite \
+        -background '#202020' -gravity center -extent 336x336 \
+        -fill white -font "$font" -pointsize 13 label:"${name}_png  ${size/x/ x }" -append \
+        "$tile"
+done
+
+montage "$tiles"/[0-9]*.png -background '#202020' -geometry +6+6 -tile 6x build/artwork/contact-sheet.png
+echo "contact sheet: ${#images[@]} images -> build/artwork/contact-sheet.png"
