@@ -12,9 +12,9 @@ pov ()
     shift 4
     local log="$artwork_log_dir/$(basename "$out" .png).log"
     if ! povray +I"$scene" +O"$out" +W"$width" +H"$height" +FN8 +A0.1 +AM2 +R3 -J +Q11 -D -V +WT8 \
-            +L"$(dirname "$scene")" +L tools/artwork/common "$@" >"$log" 2>&1; then
+            +L"$(dirname "$scene")" +Ltools/artwork/common "$@" >"$log" 2>&1; then
         echo "povray failed on $scene (log: $log)" >&2
-        tail -20 "$log" >&2
+        grep -A4 -E "Error|error" "$log" | head -12 >&2
         return 1
     fi
 }
