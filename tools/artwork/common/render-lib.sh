@@ -35,3 +35,26 @@ check_size ()
         return 1
     fi
 }
+
+# palette PNG...: 256 colours without dithering, for the large backgrounds (their dark metal shows no
+# banding at 256 levels, and the file shrinks to about a third). ImageMagick's quantiser is
+# deterministic.
+palette ()
+{
+    local f
+    for f in "$@"; do
+        convert "$f" -dither None -colors 256 "PNG8:$f"
+    done
+}
+
+# lit_overlay LIT UNLIT OUT: the lit render where it differs from the unlit one, transparent
+# elsewhere, so the overlay only adds the light and leaves the background's own pixels showing.
+# Both renders are framed alike, so their unchanged pixels are identical.
+lit_overlay ()
+{
+    local lit=$1 unlit=$2 out=$3
+    convert "$lit" "$unlit" -compose difference -composite -colorspace gray \
+        -level 0.2%,2% -morphology dilate disk:2 -blur 0x1.5 "$out.mask.png"
+    convert "$lit" "$out.mask.png" -alpha off -compose copy_opacity -composite -background black -alpha background "PNG32:$out"
+    rm -f "$out.mask.png"
+}

@@ -64,11 +64,13 @@ box {
     texture { pigment { rgb 0.09 } finish { ambient 0.2 diffuse 0.8 specular 0.6 roughness 0.01 } }
 }
 
-// The well the pages fill (seen only while a page has no picture).
+// The well the pages fill (seen only while a page has no picture): flat and unlit, so that it holds
+// no gradient to band in the 256-colour file.
 box {
     <-10, -730, 4>, <1002, -BarHeight - 2, 30>
+    no_shadow
     texture {
-        pigment { rgb 0.006 }
-        finish { ambient 0.1 diffuse 0.6 }
+        pigment { rgb 0.0045 }
+        finish { ambient 1 diffuse 0 }
     }
 }

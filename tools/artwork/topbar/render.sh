@@ -26,6 +26,7 @@ for k in 0 1 2 3; do
     for s in ON OFF; do check_size "$img/VOR_ICON_${kinds[$k]}_$s.png" "${widths[$k]}" 48; done
 done
 
+palette $img/VOR_Z0_BG.png
 optimise $img/VOR_Z0_BG.png $img/zelvox_logo.png $img/TUNER_ICON.png $img/VOR_ICON_*_ON.png $img/VOR_ICON_*_OFF.png
 
 # The composite: the top bar at the editor's drawn size with the pictures the editor lays over its
@@ -44,7 +45,8 @@ convert $img/VOR_Z0_BG.png -filter Lanczos -resize 992x720\! \
     -fill white -draw "circle 448,28 452,28" \
     -font Resources/Fonts/MontserratMedium.ttf -pointsize 18 -fill white \
     -draw "text 88,128 'INPUT'" -draw "text 186,128 'GATE'" -draw "text 848,128 'OUTPUT'" \
-    -draw "text 800,115 'MO'" \
+    \( -size 40x40 -background none -fill white -font Resources/Fonts/MontserratMedium.ttf -pointsize 21 \
+        -gravity center label:MO \) -gravity NorthWest -geometry +784+88 -composite \
     \( $img/zelvox_logo.png -filter Lanczos -resize 88x29\! \) -geometry +736+40 -composite \
     \( $img/TUNER_ICON.png -filter Lanczos -resize 24x24\! \) -geometry +744+96 -composite \
     \( $img/VOR_ICON_PED_ON.png -filter Lanczos -resize 48x32\! \) -geometry +336+40 -composite \
