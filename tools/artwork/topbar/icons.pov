@@ -63,8 +63,9 @@ PanelLights (W / 2, H / 2, 80)
     object { Disc (24, 23.5, 3.0, -9.5, -7) Metal (0.75) }
 #break
 #case (1)
-    // An amp head: tolex box with a handle, a metal faceplate with a row of knobs and the lamp.
+    // An amp head: tolex box with silver piping and a handle, a metal faceplate with a row of knobs and the lamp.
     object { RoundRect (27, 1.5, 10, 4, 1.5, -5, 0) texture { KnobBlack } }
+    object { RoundRect (4.3, 3.3, 55.4, 25.4, 3.6, -5.8, 0.2) Metal (0.34) }
     object { RoundRect (5, 4, 54, 24, 3, -6, 0) texture { Tolex } }
     object { RoundRect (8, 14, 48, 11, 1.5, -6.8, -6) Metal (0.50) }
     #for (I, 0, 5)
@@ -73,7 +74,8 @@ PanelLights (W / 2, H / 2, 80)
     Led (52, 19.5, 1.9)
 #break
 #case (2)
-    // A two-speaker cabinet, front open: tolex frame, baffle, two cones with dust caps.
+    // A two-speaker cabinet, front open: tolex frame with silver piping, baffle, two cones with dust caps.
+    object { RoundRect (3.3, 1.8, 41.4, 28.4, 3.6, -5.8, 0.2) Metal (0.34) }
     object { RoundRect (4, 2.5, 40, 27, 3, -6, 0) texture { Tolex } }
     object { RoundRect (6.5, 5, 35, 22, 1.5, -6.2, -5.8) texture { pigment { rgb 0.006 * Dim } finish { ambient 0.1 diffuse 0.7 } } }
     #for (I, 0, 1)
