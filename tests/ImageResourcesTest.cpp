@@ -94,7 +94,10 @@ const ImageCase imageCases[] = {
 };
 // clang-format on
 
-void PrintTo (const ImageCase& c, std::ostream* os) { *os << c.resource; }
+void PrintTo (const ImageCase& c, std::ostream* os)
+{
+    *os << c.resource;
+}
 
 class EmbeddedImage : public ::testing::TestWithParam<ImageCase>
 {
@@ -132,10 +135,8 @@ TEST_P (EmbeddedImage, decodesAsAPngOfItsDrawnSize)
     if (c.ground == Ground::any)
         return;
 
-    const juce::Point<int> corners[] = { { 0, 0 },
-                                         { image.getWidth() - 1, 0 },
-                                         { 0, image.getHeight() - 1 },
-                                         { image.getWidth() - 1, image.getHeight() - 1 } };
+    const juce::Point<int> corners[] = {
+        {0, 0}, {image.getWidth() - 1, 0}, {0, image.getHeight() - 1}, {image.getWidth() - 1, image.getHeight() - 1}};
 
     for (auto p : corners)
     {
@@ -152,9 +153,7 @@ TEST_P (EmbeddedImage, decodesAsAPngOfItsDrawnSize)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (EditorArtwork,
-                          EmbeddedImage,
-                          ::testing::ValuesIn (imageCases),
+INSTANTIATE_TEST_SUITE_P (EditorArtwork, EmbeddedImage, ::testing::ValuesIn (imageCases),
                           [] (const ::testing::TestParamInfo<ImageCase>& p) { return std::string (p.param.resource); });
 
 TEST (EditorArtwork, embedsNoImageOutsideTheTable)
@@ -182,7 +181,10 @@ struct FontCase
     const char* style;
 };
 
-void PrintTo (const FontCase& c, std::ostream* os) { *os << c.resource; }
+void PrintTo (const FontCase& c, std::ostream* os)
+{
+    *os << c.resource;
+}
 
 class EmbeddedFont : public ::testing::TestWithParam<FontCase>
 {
@@ -217,11 +219,10 @@ TEST_P (EmbeddedFont, loadsAsItsTypefaceWithGlyphs)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (EditorFonts,
-                          EmbeddedFont,
-                          ::testing::Values (FontCase { "MontserratMedium_ttf", "Montserrat", "Medium" },
-                                             FontCase { "MontserratLight_ttf", "Montserrat", "Light" },
-                                             FontCase { "MontserratBold_ttf", "Montserrat", "Bold" },
-                                             FontCase { "JostBlack_ttf", "Jost", "Black" }),
+INSTANTIATE_TEST_SUITE_P (EditorFonts, EmbeddedFont,
+                          ::testing::Values (FontCase{"MontserratMedium_ttf", "Montserrat", "Medium"},
+                                             FontCase{"MontserratLight_ttf", "Montserrat", "Light"},
+                                             FontCase{"MontserratBold_ttf", "Montserrat", "Bold"},
+                                             FontCase{"JostBlack_ttf", "Jost", "Black"}),
                           [] (const ::testing::TestParamInfo<FontCase>& p) { return std::string (p.param.resource); });
 } // namespace
