@@ -81,6 +81,9 @@ PanelLights (496, 288, 900)
     texture { BayFloor }
 }
 
+// The legends are printed from masks that render.sh makes.
+#declare Masks = "build/artwork/masks/";
+
 difference {
     box { <-10, -586, 0>, <1002, 10, 20> }
     object { SelectorBays }
@@ -88,8 +91,8 @@ difference {
 }
 
 // Legends over the selectors.
-object { CentredText (FontBold, "CAB 1", 240, 373, 15, 0.3) texture { LegendPaint } }
-object { CentredText (FontBold, "CAB 2", 752, 373, 15, 0.3) texture { LegendPaint } }
+Decal (concat (Masks, "cabs-CAB1.png"), 190, 363, 100, 20, 0)
+Decal (concat (Masks, "cabs-CAB2.png"), 702, 363, 100, 20, 0)
 
 // RANDO's resting plate (the code draws its hover fill and its text).
 object { RoundRect (448, 392, 96, 40, 12, -2.5, 0) texture { PlateButton } }
@@ -141,7 +144,7 @@ Screw (962, 274)
 
 // ---- the EQ and UNMUD switches ---------------------------------------------------------------
 
-#macro Switch (X, Y, Legend, LedColour, Lit)
+#macro Switch (X, Y, Mask, LedColour, Lit)
     // Module plate, the LED in its bezel, the push button with its legend.
     object { RoundRect (X + 4, Y + 4, 104, 88, 12, -2, 0) texture { CardPlate } }
     object { Disc (X + 56, Y + 22, 7.5, -4, -2) texture { ScrewSteel } }
@@ -152,12 +155,8 @@ Screw (962, 274)
         object { Disc (X + 56, Y + 22, 5.2, -5.5, -4) DarkLens (LedColour) }
     #end
     object { RoundRect (X + 16, Y + 40, 80, 44, 9, -7, -2) texture { Rubber } }
-    object {
-        CentredText (FontBold, Legend, X + 56, Y + 62, 15, 0.2)
-        translate -z * 7
-        texture { pigment { rgb 0.80 } finish { ambient 0.15 diffuse 0.8 } }
-    }
+    Decal (concat (Masks, Mask), X + 16, Y + 40, 80, 44, -7)
 #end
 
-Switch (345, 287, "EQ", <0.35, 1.0, 0.45>, EqLit)
-Switch (544, 287, "UNMUD", <1.0, 0.35, 0.72>, UnmudLit)
+Switch (345, 287, "cabs-EQ.png", <0.35, 1.0, 0.45>, EqLit)
+Switch (544, 287, "cabs-UNMUD.png", <1.0, 0.35, 0.72>, UnmudLit)

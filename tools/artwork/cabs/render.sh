@@ -8,6 +8,12 @@ source tools/artwork/common/render-lib.sh
 here=tools/artwork/cabs
 img=Resources/Images
 
+masks=build/artwork/masks
+legend_mask $masks/cabs-CAB1.png Resources/Fonts/MontserratBold.ttf 15 100 20 "CAB 1" '#a8a8a4'
+legend_mask $masks/cabs-CAB2.png Resources/Fonts/MontserratBold.ttf 15 100 20 "CAB 2" '#a8a8a4'
+legend_mask $masks/cabs-EQ.png Resources/Fonts/MontserratBold.ttf 15 80 44 "EQ" '#e2e2e0'
+legend_mask $masks/cabs-UNMUD.png Resources/Fonts/MontserratBold.ttf 15 80 44 "UNMUD" '#e2e2e0'
+
 pov $here/page.pov $img/CAB_BG.png 1984 1152
 
 # The lit switches: the same scene framed on the switch's rectangle at the same scale, rendered with

@@ -58,3 +58,16 @@ lit_overlay ()
     convert "$lit" "$out.mask.png" -alpha off -compose copy_opacity -composite -background black -alpha background "PNG32:$out"
     rm -f "$out.mask.png"
 }
+
+# legend_mask OUT FONT SIZE W H TEXT [COLOUR]: the text centred in a W x H drawn-pixel rectangle,
+# SIZE pixels to the em, at four times the drawn resolution, on a transparent ground. FreeType fills
+# the glyphs by their winding, so strokes that overlap inside a glyph stay solid (POV-Ray's own text
+# object fills them even-odd and leaves holes where they cross). The scenes lay these masks on their
+# surfaces as decals or raise them as height fields.
+legend_mask ()
+{
+    local out=$1 font=$2 size=$3 w=$4 h=$5 text=$6 colour=${7:-white}
+    mkdir -p "$(dirname "$out")"
+    convert -size "$(( w * 4 ))x$(( h * 4 ))" xc:none -font "$font" -pointsize "$(( size * 4 ))" \
+        -fill "$colour" -gravity center -annotate +0+0 "$text" "PNG32:$out"
+}

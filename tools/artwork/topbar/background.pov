@@ -45,18 +45,11 @@ difference {
 
     object { Cuts }
 
-    // The engraved product name.
-    object { CentredText (FontJost, "VORTANE", 496, 12.5, 12, 3) translate z * 2 }
-
     texture { AnodisedDark }
 }
 
-// Enamel in the engraving.
-object {
-    CentredText (FontJost, "VORTANE", 496, 12.5, 12, 1)
-    translate z * 1.4
-    texture { LegendPaint }
-}
+// The product name, printed (its mask is made by render.sh).
+Decal ("build/artwork/masks/topbar-VORTANE.png", 436, 2, 120, 21, 0)
 
 // A polished chamfer along the bar's lower edge.
 box {

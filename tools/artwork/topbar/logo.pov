@@ -1,22 +1,21 @@
 // The maker's logo: "zelvox" in Jost Black as raised brushed-aluminium letters, transparent around
-// them. Scene units are the PNG's pixels (189 x 64); the editor draws it into its 88 x 29 info area.
+// them. The letters are a height field raised from the mask render.sh makes (FreeType keeps the
+// glyphs solid where their strokes overlap). Scene units are the PNG's pixels (189 x 64); the editor
+// draws it into its 88 x 29 info area.
 
 #include "look.inc"
 
 PanelCamera (0, 0, 189, 64)
 PanelLights (94.5, 32, 300)
 
-#declare Word = text { ttf FontJost "zelvox" 1, 0 }
-#declare Lo = min_extent (Word);
-#declare Hi = max_extent (Word);
-// As large as the frame allows with a margin for the antialiased edge and the highlight.
-#declare S = min (176 / (Hi.x - Lo.x), 56 / (Hi.y - Lo.y));
-
-object {
-    Word
-    translate -<(Lo.x + Hi.x) / 2, (Lo.y + Hi.y) / 2, 0>
-    scale <S, S, 8>
-    translate <94.5, -32, -8>
+height_field {
+    png "build/artwork/masks/topbar-logo-height.png"
+    smooth
+    water_level 0.03
+    // The field lies in x-z with its height along y: stand it up, the letters toward the camera.
+    scale <189, 7, 64>
+    rotate -90 * x
+    translate <0, -64, 0>
     texture {
         pigment {
             gradient y

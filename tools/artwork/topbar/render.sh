@@ -8,6 +8,12 @@ source tools/artwork/common/render-lib.sh
 here=tools/artwork/topbar
 img=Resources/Images
 
+masks=build/artwork/masks
+legend_mask $masks/topbar-VORTANE.png Resources/Fonts/JostBlack.ttf 12 120 21 "VORTANE" '#9c9c98'
+# The logo's letters, blurred a little so the height field raised from them has rounded shoulders.
+legend_mask $masks/topbar-logo.png Resources/Fonts/JostBlack.ttf 52 189 64 "zelvox"
+convert $masks/topbar-logo.png -background black -alpha remove -alpha off -blur 0x3 -colorspace gray $masks/topbar-logo-height.png
+
 pov $here/background.pov $img/VOR_Z0_BG.png 1488 1080
 pov $here/logo.pov $img/zelvox_logo.png 189 64 +UA
 pov $here/tuner.pov $img/TUNER_ICON.png 60 60 +UA
