@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Re-renders every image of the editor from the scene sources under tools/artwork/, then writes a
-# contact sheet of all of them. Each page folder holds a render.sh that writes its PNGs into
-# Resources/Images/ and its composite into build/artwork/; they run in sorted order.
+# contact sheet of all of them and the whole editor over each page. Each page folder holds a
+# render.sh that writes its PNGs into Resources/Images/ and its composite into build/artwork/; they
+# run in sorted order.
 #
 # Usage: tools/render_artwork.sh [page ...]   (no page: all of them; the contact sheet always)
 set -euo pipefail
@@ -41,6 +42,17 @@ for script in "${pages[@]}"; do
 done
 
 tools/artwork/contact_sheet.sh
+
+# The whole editor per page: the top bar's composite over each page's, as the editor stacks them
+# (the top bar is 144 pixels tall, the page 992 x 576 below it).
+if [ -f build/artwork/topbar-composite.png ]; then
+    for composite in build/artwork/*-composite.png; do
+        page=$(basename "$composite" -composite.png)
+        [ "$page" = topbar ] && continue
+        convert build/artwork/topbar-composite.png -crop 992x144+0+0 +repage "$composite" -append \
+            "build/artwork/editor-$page.png"
+    done
+fi
 
 total=$(du -cb Resources/Images/*.png | tail -1 | cut -f1)
 count=$(ls Resources/Images/*.png | wc -l)
