@@ -1,0 +1,33 @@
+#include "KitSeams.h"
+
+namespace zelvox::ui::seams
+{
+namespace
+{
+Hooks& hooks()
+{
+    static Hooks h;
+    return h;
+}
+} // namespace
+
+juce::uint32 nowMs()
+{
+    return hooks().clock ? hooks().clock() : juce::Time::getMillisecondCounter();
+}
+
+bool isMouseOver (const juce::Component& component, bool includeChildren)
+{
+    return hooks().mouseOver ? hooks().mouseOver (component, includeChildren) : component.isMouseOver (includeChildren);
+}
+
+juce::ModifierKeys currentModifiers()
+{
+    return hooks().modifiers ? hooks().modifiers() : juce::ModifierKeys::currentModifiers;
+}
+
+void setHooks (Hooks newHooks)
+{
+    hooks() = std::move (newHooks);
+}
+} // namespace zelvox::ui::seams

@@ -1,0 +1,10 @@
+#include "NoDrawLookAndFeel.h"
+
+namespace zelvox::ui
+{
+NoDrawLookAndFeel& getNoDrawLookAndFeel()
+{
+    static NoDrawLookAndFeel instance;
+    return instance;
+}
+} // namespace zelvox::ui

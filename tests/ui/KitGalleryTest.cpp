@@ -1,0 +1,107 @@
+#include "GuiTestSupport.h"
+
+#include "KitGallery.h"
+#include "UI/Kit/KitPalette.h"
+#include "UI/Kit/MasterKnobLookAndFeel.h"
+
+namespace
+{
+using namespace vortane::gallery;
+using namespace vortane::uitest;
+
+class KitGalleryTest : public GuiTest
+{
+protected:
+    static const juce::Image& gallery()
+    {
+        static const juce::Image image = paintGallery();
+        return image;
+    }
+};
+
+TEST_F (KitGalleryTest, KnobPointerDotsSitAtTheirValues)
+{
+    juce::Slider reference (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox);
+    const auto p = reference.getRotaryParameters();
+
+    for (int k = 0; k < numKnobs; ++k)
+    {
+        SCOPED_TRACE (k);
+        const auto cell = Layout::knob (k);
+        const auto geo = zelvox::ui::MasterKnobLookAndFeel::computeGeometry (cell.getX(), cell.getY(), cell.getWidth(),
+                                                                             cell.getHeight());
+        const float angle = p.startAngleRadians + (float) knobValues[k] * (p.endAngleRadians - p.startAngleRadians);
+        const auto dot = geo.dotCentre (angle).roundToInt();
+        const auto expected =
+            k == 3 ? over (zelvox::ui::controlBodyColour(), juce::Colours::white.withAlpha ((juce::uint8) 128))
+                   : juce::Colours::white;
+        EXPECT_TRUE (coloursNear (pixelAt (gallery(), dot.x, dot.y), expected, 8));
+    }
+}
+
+TEST_F (KitGalleryTest, CornersOfTheFlatButtons)
+{
+    const auto bg = backgroundColour();
+
+    for (int s = 0; s < numButtonStates; ++s)
+    {
+        SCOPED_TRACE (s);
+        const auto round = Layout::button (ButtonRow::presetSelector, (ButtonState) s);
+        const auto square = Layout::button (ButtonRow::presetSelectorSquareRight, (ButtonState) s);
+        EXPECT_EQ (pixelAt (gallery(), round.getRight() - 1, round.getY()), bg);
+        EXPECT_EQ (pixelAt (gallery(), square.getX(), square.getY()), bg);
+        EXPECT_NE (pixelAt (gallery(), square.getRight() - 1, square.getY()), bg);
+        EXPECT_NE (pixelAt (gallery(), square.getRight() - 1, square.getBottom() - 1), bg);
+    }
+}
+
+TEST_F (KitGalleryTest, OverlayAlphasOverTheBackground)
+{
+    using zelvox::ui::controlBodyColour;
+    using zelvox::ui::controlHoverColour;
+    const auto bg = backgroundColour();
+    const auto white = [] (int a) { return juce::Colours::white.withAlpha ((juce::uint8) a); };
+
+    // Probe a strip of the left padding, clear of the text.
+    const auto probe = [] (ButtonState s)
+    {
+        const auto r = Layout::button (ButtonRow::presetSelector, s);
+        return meanColour (gallery(), {r.getX() + 14, r.getCentreY() - 4, 6, 8});
+    };
+
+    EXPECT_TRUE (coloursNear (probe (ButtonState::normal), controlBodyColour(), 2));
+    EXPECT_TRUE (coloursNear (probe (ButtonState::hover), controlHoverColour(), 2));
+    EXPECT_TRUE (coloursNear (probe (ButtonState::down), over (controlHoverColour(), white (15)), 2));
+    EXPECT_TRUE (coloursNear (probe (ButtonState::toggled), over (controlBodyColour(), white (20)), 2));
+    EXPECT_TRUE (
+        coloursNear (probe (ButtonState::disabled), over (bg, controlBodyColour().withAlpha ((juce::uint8) 178)), 2));
+    EXPECT_TRUE (coloursNear (probe (ButtonState::disabledToggled),
+                              over (over (bg, controlBodyColour().withAlpha ((juce::uint8) 178)), white (14)), 2));
+
+    const auto rando = [] (ButtonState s)
+    {
+        const auto r = Layout::button (ButtonRow::rando, s);
+        return meanColour (gallery(), {r.getX() + 14, r.getCentreY() - 4, 6, 8});
+    };
+
+    EXPECT_EQ (rando (ButtonState::normal), bg);
+    EXPECT_TRUE (coloursNear (rando (ButtonState::hover), controlHoverColour(), 2));
+    EXPECT_EQ (rando (ButtonState::disabled), bg);
+
+    const auto noDraw = Layout::button (ButtonRow::noDraw, ButtonState::down);
+    EXPECT_EQ (meanColour (gallery(), noDraw), bg);
+}
+
+TEST_F (KitGalleryTest, CardsDarkenWhatIsBehindThem)
+{
+    const auto card = Layout::card();
+    const auto stripeInside = meanColour (gallery(), {card.getCentreX() - 10, card.getCentreY() - 5, 20, 10});
+    const auto stripeOutside = meanColour (gallery(), {card.getX() - 18, card.getCentreY() - 5, 10, 10});
+    EXPECT_LT (stripeInside.getBrightness(), stripeOutside.getBrightness() * 0.5f);
+
+    EXPECT_EQ (pixelAt (gallery(), card.getX(), card.getY()), backgroundColour()) << "the rounded corner stays clear";
+    const auto popup = Layout::popupCard();
+    EXPECT_GT (meanColour (gallery(), {popup.getCentreX() - 10, popup.getY() + 60, 20, 10}).getBrightness(),
+               meanColour (gallery(), {card.getCentreX() - 10, card.getY() + 60, 20, 10}).getBrightness());
+}
+} // namespace
