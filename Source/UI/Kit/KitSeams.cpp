@@ -16,6 +16,11 @@ juce::uint32 nowMs()
     return hooks().clock ? hooks().clock() : juce::Time::getMillisecondCounter();
 }
 
+double nowMsHiRes()
+{
+    return hooks().clock ? (double) hooks().clock() : juce::Time::getMillisecondCounterHiRes();
+}
+
 bool isMouseOver (const juce::Component& component, bool includeChildren)
 {
     return hooks().mouseOver ? hooks().mouseOver (component, includeChildren) : component.isMouseOver (includeChildren);

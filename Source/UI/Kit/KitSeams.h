@@ -12,6 +12,10 @@ namespace zelvox::ui::seams
 /** The animation clock: juce::Time::getMillisecondCounter unless a test replaced it. */
 juce::uint32 nowMs();
 
+/** The high-resolution millisecond clock of the dialog fades: juce::Time::getMillisecondCounterHiRes
+    unless a test replaced the clock (then the same fake time as nowMs). */
+double nowMsHiRes();
+
 /** Component::isMouseOver unless a test replaced it. */
 bool isMouseOver (const juce::Component& component, bool includeChildren);
 
