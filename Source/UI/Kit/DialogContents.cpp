@@ -103,9 +103,10 @@ void ZelVorDialogCard::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-ZelDialogButton::ZelDialogButton (const juce::String& text, const juce::Font& f) : juce::Button (text), font (f)
+ZelDialogButton::ZelDialogButton (const juce::String& buttonText, const juce::Font& f) :
+    juce::Button (buttonText), font (f)
 {
-    setButtonText (text);
+    setButtonText (buttonText);
     setWantsKeyboardFocus (false);
 }
 
