@@ -15,17 +15,15 @@ float InteractiveSlider::displacementFromPress (juce::Point<float> p) const
 {
     const auto d = p - pressPosition;
 
-    switch (getSliderStyle())
-    {
-        case RotaryHorizontalDrag:
-            return d.x;
-        case RotaryVerticalDrag:
-            return -d.y;
-        case RotaryHorizontalVerticalDrag:
-            return d.x - d.y;
-        default:
-            return 0.0f;
-    }
+    const auto style = getSliderStyle();
+
+    if (style == RotaryHorizontalDrag)
+        return d.x;
+
+    if (style == RotaryVerticalDrag)
+        return -d.y;
+
+    return style == RotaryHorizontalVerticalDrag ? d.x - d.y : 0.0f;
 }
 
 juce::Point<float> InteractiveSlider::positionForDisplacement (float displacement) const
