@@ -105,3 +105,61 @@ TEST_F (KitGalleryTest, CardsDarkenWhatIsBehindThem)
                meanColour (gallery(), {card.getCentreX() - 10, card.getY() + 60, 20, 10}).getBrightness());
 }
 } // namespace
+
+namespace
+{
+using namespace vortane::gallery;
+using namespace vortane::uitest;
+
+class KitGalleryWidgets : public GuiTest
+{
+protected:
+    static const juce::Image& gallery()
+    {
+        static const juce::Image image = paintGallery();
+        return image;
+    }
+};
+
+TEST_F (KitGalleryWidgets, DialogsSitOnTheFullBackdrop)
+{
+    for (auto area : {Layout::dialogOneLine(), Layout::dialogLong()})
+    {
+        // The first stripe's colour under black at alpha 140, beside the card.
+        const auto dimmed = pixelAt (gallery(), area.getX() + 4, area.getY() + 30);
+        EXPECT_TRUE (coloursNear (
+            dimmed, over (juce::Colour (0xFF3A4A5Au), juce::Colours::black.withAlpha ((juce::uint8) 140)), 2));
+    }
+
+    // Card heights, 180 for one line and 360 for the long message: inside the card a pixel differs
+    // from the dimmed stripe at the left edge of its row, just outside it matches.
+    for (auto [area, h] : {std::pair (Layout::dialogOneLine(), 180), std::pair (Layout::dialogLong(), 360)})
+    {
+        SCOPED_TRACE (h);
+        const int top = area.getY() + (area.getHeight() - h) / 2, x = area.getCentreX() + 150;
+        const auto backdropAt = [&] (int y) { return pixelAt (gallery(), area.getX() + 4, y); };
+
+        for (int y : {top - 2, top + h + 1})
+            EXPECT_EQ (pixelAt (gallery(), x, y), backdropAt (y)) << y;
+
+        for (int y : {top + 3, top + h - 4})
+            EXPECT_NE (pixelAt (gallery(), x, y), backdropAt (y)) << y;
+    }
+}
+
+TEST_F (KitGalleryWidgets, PopupRowsAndTabWash)
+{
+    const auto popup = Layout::popup();
+    // Row 3 is hovered: its background is the hover grey at 0.85 over the popup's card.
+    const int rowY = popup.getY() + 4 + 3 * 28 + 14;
+    const auto hovered = pixelAt (gallery(), popup.getRight() - 30, rowY);
+    const auto card = pixelAt (gallery(), popup.getX() + 6, rowY);
+    EXPECT_TRUE (coloursNear (hovered, over (card, juce::Colour (0xFF8E8E8Eu).withAlpha (0.85f)), 3));
+    const auto ticked = pixelAt (gallery(), popup.getRight() - 30, popup.getY() + 4 + 4 * 28 + 14);
+    EXPECT_TRUE (coloursNear (ticked, juce::Colour (0xFF1C1C1Cu), 2));
+
+    const auto rest = meanColour (gallery(), Layout::tab (0).reduced (10));
+    const auto hover = meanColour (gallery(), Layout::tab (1).reduced (10));
+    EXPECT_TRUE (coloursNear (hover, over (rest, juce::Colours::white.withAlpha ((juce::uint8) 38)), 2));
+}
+} // namespace

@@ -43,7 +43,18 @@ struct Layout
     static juce::Rectangle<int> card();
     static juce::Rectangle<int> popupCard();
     static juce::Rectangle<int> fontLines();
+
+    /** A dimmed editor area with a dialog card centred in it. */
+    static juce::Rectangle<int> dialogOneLine();
+    static juce::Rectangle<int> dialogLong();
+    static juce::Rectangle<int> valueSwapKnob();
+    static juce::Rectangle<int> valueSwapLabel();
+    static juce::Rectangle<int> tab (int index);
+    static juce::Rectangle<int> popup();
 };
+
+/** Tab cells: "pedals" at rest, "amps" hovered, "cabs" bypassed, "sfx" disabled. */
+constexpr int numTabs = 4;
 
 /** The opaque colour under everything. */
 juce::Colour backgroundColour();

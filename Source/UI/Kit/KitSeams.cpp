@@ -31,6 +31,11 @@ juce::ModifierKeys currentModifiers()
     return hooks().modifiers ? hooks().modifiers() : juce::ModifierKeys::currentModifiers;
 }
 
+Hooks getHooks()
+{
+    return hooks();
+}
+
 void setHooks (Hooks newHooks)
 {
     hooks() = std::move (newHooks);

@@ -31,4 +31,5 @@ struct Hooks
 
 /** Replaces the hooks; an empty function restores the real source. */
 void setHooks (Hooks hooks);
+Hooks getHooks();
 } // namespace zelvox::ui::seams
