@@ -452,3 +452,47 @@ TEST_F (Dialogs, DialogButtonEasesBackFromWhereItWas)
     EXPECT_TRUE (coloursNear (pixelAt (image, 10, 16), juce::Colour (0xFF2D2D2Du), 1));
 }
 } // namespace
+
+namespace
+{
+using namespace vortane::uitest;
+
+TEST (ZelVorDialogLookAndFeel, ThumbsFontsAndMenuRows)
+{
+    auto& lnf = getZelVorDialogLookAndFeel();
+    EXPECT_EQ (&lnf, &getZelVorDialogLookAndFeel());
+    EXPECT_EQ (lnf.getDefaultScrollbarWidth(), 10);
+
+    juce::ScrollBar bar (true);
+    juce::Image image (juce::Image::ARGB, 10, 100, true);
+    {
+        juce::Graphics g (image);
+        lnf.drawScrollbar (g, bar, 0, 0, 10, 100, true, 20, 40, true, true);
+    }
+    EXPECT_EQ (maxAlpha (image, {0, 0, 10, 21}), 0) << "no track";
+    EXPECT_EQ (maxAlpha (image, {0, 59, 10, 41}), 0);
+    EXPECT_TRUE (coloursNear (pixelAt (image, 5, 40), juce::Colours::white.withAlpha ((juce::uint8) 128), 3));
+    EXPECT_EQ (pixelAt (image, 1, 40).getAlpha(), 0) << "inset 2 px";
+
+    juce::Label label;
+    label.setFont (juce::Font (40.0f, juce::Font::bold));
+    EXPECT_FLOAT_EQ (lnf.getLabelFont (label).getHeight(), 16.0f);
+    EXPECT_EQ (lnf.getLabelFont (label).getTypefacePtr().get(), zelvox::ui::getSharedMontserratMediumTypeface().get());
+    EXPECT_FLOAT_EQ (lnf.getPopupMenuFont().getHeight(), 18.0f);
+
+    int w = 0, h = 0;
+    lnf.getIdealPopupMenuItemSize ("Rename", false, 0, w, h);
+    EXPECT_EQ (h, 28);
+    lnf.getIdealPopupMenuItemSize ({}, true, 0, w, h);
+    EXPECT_EQ (h, 10);
+
+    juce::TextEditor editor;
+    editor.setSize (100, 30);
+    juce::Image outline (juce::Image::ARGB, 100, 30, true);
+    {
+        juce::Graphics g (outline);
+        lnf.drawTextEditorOutline (g, 100, 30, editor);
+    }
+    EXPECT_EQ (maxAlpha (outline, outline.getBounds()), 0) << "no outline without focus";
+}
+} // namespace
