@@ -1,6 +1,6 @@
-#include "AaxGestureShield.h"
+#include "UI/Kit/AaxGestureShield.h"
 
-#include "KitPalette.h"
+#include "UI/Kit/KitPalette.h"
 
 namespace zelAaxAutomation
 {

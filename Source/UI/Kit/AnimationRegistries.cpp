@@ -1,6 +1,6 @@
-#include "AnimationRegistries.h"
+#include "UI/Kit/AnimationRegistries.h"
 
-#include "KitSeams.h"
+#include "UI/Kit/KitSeams.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "ButtonPainting.h"
+#include "UI/Kit/ButtonPainting.h"
 
 namespace zelvox::ui::buttonpainting
 {

@@ -1,6 +1,6 @@
-#include "Card.h"
+#include "UI/Kit/Card.h"
 
-#include "StackBlur.h"
+#include "UI/Kit/StackBlur.h"
 
 #include <map>
 #include <tuple>

@@ -1,8 +1,8 @@
-#include "DialogContents.h"
+#include "UI/Kit/DialogContents.h"
 
-#include "Card.h"
-#include "KitFonts.h"
-#include "KitSeams.h"
+#include "UI/Kit/Card.h"
+#include "UI/Kit/KitFonts.h"
+#include "UI/Kit/KitSeams.h"
 
 #include <cmath>
 

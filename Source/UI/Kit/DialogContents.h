@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ModalMessageLabel.h"
+#include "UI/Kit/ModalMessageLabel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

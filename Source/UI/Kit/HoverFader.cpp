@@ -1,6 +1,6 @@
-#include "HoverFader.h"
+#include "UI/Kit/HoverFader.h"
 
-#include "KitSeams.h"
+#include "UI/Kit/KitSeams.h"
 
 namespace zelvox::presets
 {

@@ -1,10 +1,10 @@
-#include "InfoPanelButtonLookAndFeel.h"
+#include "UI/Kit/InfoPanelButtonLookAndFeel.h"
 
-#include "AnimationRegistries.h"
-#include "ButtonPainting.h"
-#include "KitFonts.h"
-#include "KitPalette.h"
-#include "KitSeams.h"
+#include "UI/Kit/AnimationRegistries.h"
+#include "UI/Kit/ButtonPainting.h"
+#include "UI/Kit/KitFonts.h"
+#include "UI/Kit/KitPalette.h"
+#include "UI/Kit/KitSeams.h"
 
 namespace zelvox::ui
 {

@@ -1,4 +1,4 @@
-#include "InteractiveSlider.h"
+#include "UI/Kit/InteractiveSlider.h"
 
 InteractiveSlider::~InteractiveSlider()
 {

@@ -1,4 +1,4 @@
-#include "KitFonts.h"
+#include "UI/Kit/KitFonts.h"
 
 #include "EmbeddedResources.h"
 

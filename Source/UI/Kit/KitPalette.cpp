@@ -1,4 +1,4 @@
-#include "KitPalette.h"
+#include "UI/Kit/KitPalette.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 

@@ -1,4 +1,4 @@
-#include "KitSeams.h"
+#include "UI/Kit/KitSeams.h"
 
 namespace zelvox::ui::seams
 {

@@ -1,7 +1,7 @@
-#include "KnobValueDisplays.h"
+#include "UI/Kit/KnobValueDisplays.h"
 
-#include "KitFonts.h"
-#include "KitSeams.h"
+#include "UI/Kit/KitFonts.h"
+#include "UI/Kit/KitSeams.h"
 
 namespace
 {

@@ -1,8 +1,8 @@
-#include "MasterKnobLookAndFeel.h"
+#include "UI/Kit/MasterKnobLookAndFeel.h"
 
-#include "AnimationRegistries.h"
-#include "KitPalette.h"
-#include "KitSeams.h"
+#include "UI/Kit/AnimationRegistries.h"
+#include "UI/Kit/KitPalette.h"
+#include "UI/Kit/KitSeams.h"
 
 namespace zelvox::ui
 {

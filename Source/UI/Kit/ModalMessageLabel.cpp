@@ -1,4 +1,4 @@
-#include "ModalMessageLabel.h"
+#include "UI/Kit/ModalMessageLabel.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
-#include "ModalTransitionHost.h"
+#include "UI/Kit/ModalTransitionHost.h"
 
-#include "DialogContents.h"
-#include "KitSeams.h"
+#include "UI/Kit/DialogContents.h"
+#include "UI/Kit/KitSeams.h"
 
 namespace zelvox::ui
 {

@@ -1,4 +1,4 @@
-#include "NoDrawLookAndFeel.h"
+#include "UI/Kit/NoDrawLookAndFeel.h"
 
 namespace zelvox::ui
 {

@@ -1,6 +1,6 @@
-#include "ParameterAttachments.h"
+#include "UI/Kit/ParameterAttachments.h"
 
-#include "KitPalette.h"
+#include "UI/Kit/KitPalette.h"
 
 std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>
 makeSliderAttachment (juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId, juce::Slider& slider)

@@ -1,6 +1,6 @@
-#include "PresetBarLNF.h"
+#include "UI/Kit/PresetBarLNF.h"
 
-#include "KitFonts.h"
+#include "UI/Kit/KitFonts.h"
 
 namespace zelvox::ui
 {

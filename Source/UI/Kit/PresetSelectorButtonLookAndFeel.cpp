@@ -1,9 +1,9 @@
-#include "PresetSelectorButtonLookAndFeel.h"
+#include "UI/Kit/PresetSelectorButtonLookAndFeel.h"
 
-#include "AnimationRegistries.h"
-#include "ButtonPainting.h"
-#include "KitFonts.h"
-#include "KitPalette.h"
+#include "UI/Kit/AnimationRegistries.h"
+#include "UI/Kit/ButtonPainting.h"
+#include "UI/Kit/KitFonts.h"
+#include "UI/Kit/KitPalette.h"
 
 namespace zelvox::ui
 {

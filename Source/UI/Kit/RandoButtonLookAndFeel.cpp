@@ -1,9 +1,9 @@
-#include "RandoButtonLookAndFeel.h"
+#include "UI/Kit/RandoButtonLookAndFeel.h"
 
-#include "AnimationRegistries.h"
-#include "ButtonPainting.h"
-#include "KitFonts.h"
-#include "KitPalette.h"
+#include "UI/Kit/AnimationRegistries.h"
+#include "UI/Kit/ButtonPainting.h"
+#include "UI/Kit/KitFonts.h"
+#include "UI/Kit/KitPalette.h"
 
 namespace zelvox::ui
 {

@@ -1,8 +1,8 @@
-#include "SharedMenuPopup.h"
+#include "UI/Kit/SharedMenuPopup.h"
 
-#include "Card.h"
-#include "KitFonts.h"
-#include "TransparentCalloutLnf.h"
+#include "UI/Kit/Card.h"
+#include "UI/Kit/KitFonts.h"
+#include "UI/Kit/TransparentCalloutLnf.h"
 
 #include <atomic>
 

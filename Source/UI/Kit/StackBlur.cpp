@@ -1,4 +1,4 @@
-#include "StackBlur.h"
+#include "UI/Kit/StackBlur.h"
 
 #include <array>
 #include <vector>

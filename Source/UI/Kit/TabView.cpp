@@ -1,9 +1,9 @@
-#include "TabView.h"
+#include "UI/Kit/TabView.h"
 
-#include "AnimationRegistries.h"
-#include "ButtonPainting.h"
+#include "UI/Kit/AnimationRegistries.h"
+#include "UI/Kit/ButtonPainting.h"
 #include "EmbeddedResources.h"
-#include "KitSeams.h"
+#include "UI/Kit/KitSeams.h"
 
 TabView::TabView (const void* imageData, size_t imageSize)
 {

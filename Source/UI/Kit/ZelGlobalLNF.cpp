@@ -1,7 +1,7 @@
-#include "ZelGlobalLNF.h"
+#include "UI/Kit/ZelGlobalLNF.h"
 
-#include "KitFonts.h"
-#include "KitPalette.h"
+#include "UI/Kit/KitFonts.h"
+#include "UI/Kit/KitPalette.h"
 
 namespace zelvox::presets
 {
