@@ -1,8 +1,8 @@
 #include "UI/Kit/TabView.h"
 
+#include "EmbeddedResources.h"
 #include "UI/Kit/AnimationRegistries.h"
 #include "UI/Kit/ButtonPainting.h"
-#include "EmbeddedResources.h"
 #include "UI/Kit/KitSeams.h"
 
 TabView::TabView (const void* imageData, size_t imageSize)

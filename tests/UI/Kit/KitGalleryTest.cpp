@@ -1,8 +1,8 @@
 #include "UI/Support/GuiTestSupport.h"
 
-#include "ui_kit_gallery/KitGallery.h"
 #include "UI/Kit/KitPalette.h"
 #include "UI/Kit/MasterKnobLookAndFeel.h"
+#include "ui_kit_gallery/KitGallery.h"
 
 namespace
 {
