@@ -7,6 +7,7 @@ packages=(
     juce-modules-source libjack-jackd2-dev
     libgtest-dev googletest libbenchmark-dev
     clang libclang-rt-14-dev ardour
+    xvfb xauth libx11-dev
 )
 
 missing=()

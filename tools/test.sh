@@ -15,7 +15,8 @@ run_suite() {
     local dir=$1; shift
     cmake -S . -B "$dir" -G Ninja "$@"
     cmake --build "$dir" --parallel "$jobs"
-    ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --timeout 600 --no-tests=error
+    # The UI tests need a display: a virtual one, for this run only.
+    xvfb-run -a ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --timeout 600 --no-tests=error
 }
 
 run_suite build/release -DCMAKE_BUILD_TYPE=Release \
