@@ -28,11 +28,8 @@ bool RecordingWriter::push (const float* const* channels, int numSourceChannels,
     if (numSamples <= 0)
         return true;
 
-    if (fifo.getFreeSpace() < numSamples)
-    {
-        droppedBlocks.fetch_add (1, std::memory_order_relaxed);
+    if (! hasRoomFor (numSamples))
         return false;
-    }
 
     const auto scope = fifo.write (numSamples);
 

@@ -24,13 +24,14 @@ public:
 
     int getNumChannels() const noexcept { return queue.getNumChannels(); }
 
+    /** True when a block of this length fits into the queue now. The room only grows until the
+        producer's next push. Audio thread. */
+    bool hasRoomFor (int numSamples) const noexcept { return fifo.getFreeSpace() >= numSamples; }
+
     /** Queues one block: channel i of the file receives channels[i] when i < numSourceChannels and
-        that pointer is set, else silence. A block that does not fit is dropped whole and counted.
+        that pointer is set, else silence. A block that does not fit is dropped whole (false).
         Audio thread. */
     bool push (const float* const* channels, int numSourceChannels, int numSamples) noexcept;
-
-    /** Blocks dropped because the queue was full. */
-    int getNumDroppedBlocks() const noexcept { return droppedBlocks.load (std::memory_order_relaxed); }
 
 private:
     int useTimeSlice() override;
@@ -45,7 +46,6 @@ private:
     juce::AudioBuffer<float> queue;
     juce::AbstractFifo fifo;
     float* const* queueChannels; // taken once: the buffer's own accessors touch its clear flag
-    std::atomic<int> droppedBlocks { 0 };
     const float* drainPointers[64] {};
 };
 } // namespace juce::vortane_standalone

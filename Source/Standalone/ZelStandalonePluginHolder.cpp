@@ -166,11 +166,25 @@ void ZelStandalonePluginHolder::audioDeviceIOCallbackWithContext (const float* c
 {
     juce::ScopedNoDenormals noDenormals;
 
-    // Read once, so that the DI and the Amp file always receive the same blocks.
-    const auto recordingThisBlock = recording.load (std::memory_order_acquire);
+    // Decided once per block, so that the DI and the Amp file always receive the same blocks: a
+    // block goes to both files or, when either queue is full, to neither.
+    RecordingWriter* diForBlock = nullptr;
+    RecordingWriter* ampForBlock = nullptr;
 
-    if (recordingThisBlock)
-        writeRecordingBlock (inputChannelData, numInputChannels, numSamples, diWriterForAudio);
+    if (recording.load (std::memory_order_acquire))
+    {
+        diForBlock = diWriterForAudio.load (std::memory_order_acquire);
+        ampForBlock = ampWriterForAudio.load (std::memory_order_acquire);
+
+        if (diForBlock == nullptr || ampForBlock == nullptr
+            || ! diForBlock->hasRoomFor (numSamples) || ! ampForBlock->hasRoomFor (numSamples))
+        {
+            diForBlock = ampForBlock = nullptr;
+            droppedRecordingBlocks.fetch_add (1, std::memory_order_relaxed);
+        }
+    }
+
+    writeRecordingBlock (inputChannelData, numInputChannels, numSamples, diForBlock);
 
     const float* const* inputs = inputChannelData;
     auto numInputs = numInputChannels;
@@ -212,8 +226,7 @@ void ZelStandalonePluginHolder::audioDeviceIOCallbackWithContext (const float* c
         }
     }
 
-    if (recordingThisBlock)
-        writeRecordingBlock (outputChannelData, numOutputChannels, numSamples, ampWriterForAudio);
+    writeRecordingBlock (outputChannelData, numOutputChannels, numSamples, ampForBlock);
 }
 
 void ZelStandalonePluginHolder::processPiece (const float* const* inputs, int numInputs, float* const* outputs,
@@ -330,7 +343,7 @@ juce::String ZelStandalonePluginHolder::startRecording (const juce::File& folder
         return error;
     }
 
-    lastRecordingDroppedBlocks = 0;
+    droppedRecordingBlocks.store (0, std::memory_order_relaxed);
     recording.exchange (true, std::memory_order_acq_rel); // last: the writers are in place
     postRecordingState (true);
     return {};
@@ -364,12 +377,9 @@ juce::String ZelStandalonePluginHolder::createRecordingWriter (std::unique_ptr<R
 }
 
 void ZelStandalonePluginHolder::writeRecordingBlock (const float* const* channels, int numChannels, int numSamples,
-                                                     std::atomic<RecordingWriter*>& writerForAudio) noexcept
+                                                     RecordingWriter* writer) noexcept
 {
-    if (numSamples <= 0)
-        return;
-
-    if (auto* writer = writerForAudio.load (std::memory_order_acquire))
+    if (writer != nullptr && numSamples > 0)
         writer->push (channels, numChannels, numSamples);
 }
 
@@ -396,10 +406,6 @@ void ZelStandalonePluginHolder::finishRecording (bool restoreLimiter, const juce
         finishedAmp = std::move (ampWriter);
     }
 
-    if (finishedDi != nullptr || finishedAmp != nullptr)
-        lastRecordingDroppedBlocks = (finishedDi != nullptr ? finishedDi->getNumDroppedBlocks() : 0)
-                                   + (finishedAmp != nullptr ? finishedAmp->getNumDroppedBlocks() : 0);
-
     finishedDi.reset(); // each writes out what it still holds and closes its file
     finishedAmp.reset();
 
@@ -424,11 +430,7 @@ void ZelStandalonePluginHolder::finishRecording (bool restoreLimiter, const juce
 
 int ZelStandalonePluginHolder::getNumDroppedRecordingBlocks() const
 {
-    if (diWriter == nullptr && ampWriter == nullptr)
-        return lastRecordingDroppedBlocks;
-
-    return (diWriter != nullptr ? diWriter->getNumDroppedBlocks() : 0)
-         + (ampWriter != nullptr ? ampWriter->getNumDroppedBlocks() : 0);
+    return droppedRecordingBlocks.load (std::memory_order_relaxed);
 }
 
 void ZelStandalonePluginHolder::setSafeMode (bool on)

@@ -74,8 +74,12 @@ public:
 
     static juce::File getRecordingFile (const juce::File& folder, int number, bool diFile);
 
-    /** Blocks the current (or else the last) recording's queues could not take. */
+    /** Blocks the current (or else the last) recording left out because a queue was full; the DI
+        and the Amp file always leave out the same blocks, so they stay aligned. */
     int getNumDroppedRecordingBlocks() const;
+
+    /** The thread that writes the recordings (tests hold it up to fill the queues). */
+    juce::TimeSliceThread& getRecorderThread() noexcept { return recorderThread; }
 
     static constexpr const char* deviceLostText = "Recording stopped because the active audio device became unavailable.";
 
@@ -121,7 +125,7 @@ private:
                                         double sampleRate,
                                         int numChannels);
     static void writeRecordingBlock (const float* const* channels, int numChannels, int numSamples,
-                                     std::atomic<RecordingWriter*>& writerForAudio) noexcept;
+                                     RecordingWriter* writer) noexcept;
     void finishRecording (bool restoreLimiter, const juce::String& errorText, bool announce);
     void setSafeMode (bool on);
     void restoreSafeMode();
@@ -145,7 +149,7 @@ private:
     juce::File diFile, ampFile;
     bool restoreSafeModeAfterRecording = false;
     int recordingNumber = 0;
-    int lastRecordingDroppedBlocks = 0;
+    std::atomic<int> droppedRecordingBlocks { 0 };
 
     static_assert (std::atomic<RecordingWriter*>::is_always_lock_free);
 

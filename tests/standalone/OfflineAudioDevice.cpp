@@ -12,7 +12,8 @@ OfflineAudioIODevice::~OfflineAudioIODevice()
 
 float OfflineAudioIODevice::inputSample (int channel, juce::int64 sampleIndex, double rate) noexcept
 {
-    const auto frequency = 110.0 * (channel + 1);
+    // No frequency divides the rates in use, so no block of the input repeats an earlier one.
+    const auto frequency = 103.7 * (channel + 1) + 7.31 * channel;
     const auto level = 0.5 / (channel + 1);
     const auto phase = juce::MathConstants<double>::twoPi * frequency * (double) sampleIndex / rate;
     return (float) (level * std::sin (phase));

@@ -28,7 +28,8 @@ public:
 
     static constexpr int maxPumpSamples = 8192;
 
-    /** The test input: a sine of its own frequency and level on every channel. */
+    /** The test input: a sine of its own frequency and level on every channel, never periodic in
+        whole blocks. */
     static float inputSample (int channel, juce::int64 sampleIndex, double sampleRate) noexcept;
 
     /** One callback of numSamples (up to maxPumpSamples, any length, also longer than the buffer
