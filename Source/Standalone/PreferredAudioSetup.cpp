@@ -141,8 +141,12 @@ juce::String makeLastInputKey (juce::AudioDeviceManager& manager, juce::Property
             deviceName = setup.outputDeviceName;
     }
 
-    const auto base = manager.getCurrentAudioDeviceType() + "|" + deviceName;
-    return lastInputKeyPrefix + juce::String::toHexString (base.hashCode64());
+    return makeLastInputKeyFromText (manager.getCurrentAudioDeviceType() + "|" + deviceName);
+}
+
+juce::String makeLastInputKeyFromText (const juce::String& baseText)
+{
+    return lastInputKeyPrefix + juce::String::toHexString (baseText.hashCode64());
 }
 
 juce::String loadLastInputChannel (juce::AudioDeviceManager& manager, juce::PropertySet* settings)

@@ -43,6 +43,9 @@ int chooseBufferSize (int requestedSize, int currentSize, const juce::Array<int>
     empty without settings. */
 juce::String makeLastInputKey (juce::AudioDeviceManager& manager, juce::PropertySet* settings);
 
+/** The prefix and the 64-bit string hash of "<driver type>|<input device>" in lowercase hex. */
+juce::String makeLastInputKeyFromText (const juce::String& baseText);
+
 juce::String loadLastInputChannel (juce::AudioDeviceManager& manager, juce::PropertySet* settings);
 void saveLastInputChannel (juce::AudioDeviceManager& manager, juce::PropertySet* settings,
                            const juce::String& channelName);
