@@ -27,7 +27,7 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORTANE_TSAN=ON
 cmake --build build/tsan --parallel "$jobs" --target VortaneTests
 ctest --test-dir build/tsan --output-on-failure --parallel "$jobs" --timeout 600 \
-    -R "CabIrSlot|UserIRBank|TunerThread|Plumbing|TunerControl"
+    -R "CabIrSlot|UserIRBank|TunerThread|Plumbing|TunerControl|StandaloneRecorder|StandaloneHolder"
 unset TSAN_OPTIONS
 
 # The state restore under libFuzzer with ASan, for a bounded time, from the committed seed corpus.
