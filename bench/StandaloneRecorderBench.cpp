@@ -1,4 +1,4 @@
-#include "../tests/standalone/OfflineAudioDevice.h"
+#include "Standalone/OfflineAudioDevice.h"
 
 #include "PluginProcessor.h"
 #include "Standalone/ZelStandalonePluginHolder.h"

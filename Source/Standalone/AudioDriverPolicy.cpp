@@ -1,4 +1,4 @@
-#include "AudioDriverPolicy.h"
+#include "Standalone/AudioDriverPolicy.h"
 
 namespace juce::vortane_standalone
 {

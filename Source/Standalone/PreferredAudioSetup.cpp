@@ -1,4 +1,4 @@
-#include "PreferredAudioSetup.h"
+#include "Standalone/PreferredAudioSetup.h"
 
 namespace juce::vortane_standalone
 {

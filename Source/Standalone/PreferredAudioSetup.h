@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AudioDriverPolicy.h"
+#include "Standalone/AudioDriverPolicy.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 

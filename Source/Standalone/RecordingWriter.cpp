@@ -1,4 +1,4 @@
-#include "RecordingWriter.h"
+#include "Standalone/RecordingWriter.h"
 
 namespace juce::vortane_standalone
 {

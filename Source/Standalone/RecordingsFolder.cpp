@@ -1,4 +1,4 @@
-#include "RecordingsFolder.h"
+#include "Standalone/RecordingsFolder.h"
 
 namespace juce::vortane_standalone
 {

@@ -1,6 +1,6 @@
-#include "ZelStandalonePluginHolder.h"
+#include "Standalone/ZelStandalonePluginHolder.h"
 
-#include "../PluginProcessor.h"
+#include "PluginProcessor.h"
 
 namespace juce::vortane_standalone
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RecordingWriter.h"
+#include "Standalone/RecordingWriter.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_formats/juce_audio_formats.h>
