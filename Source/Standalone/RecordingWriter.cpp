@@ -7,10 +7,11 @@ RecordingWriter::RecordingWriter (std::unique_ptr<juce::AudioFormatWriter> write
                                   int queueSamplesPerChannel)
     : writer (std::move (writerToUse)),
       thread (threadToUse),
-      queue (juce::jlimit (1, (int) std::size (drainPointers), (int) writer->getNumChannels()),
+      queue (juce::jmax (1, (int) writer->getNumChannels()),
              juce::jmax (1, queueSamplesPerChannel)),
       fifo (queue.getNumSamples()),
-      queueChannels (queue.getArrayOfWritePointers())
+      queueChannels (queue.getArrayOfWritePointers()),
+      drainPointers ((size_t) queue.getNumChannels() + 1, nullptr)
 {
     queue.clear();
     thread.addTimeSliceClient (this);
@@ -71,9 +72,9 @@ bool RecordingWriter::drain()
             return;
 
         for (int ch = 0; ch < queue.getNumChannels(); ++ch)
-            drainPointers[ch] = queueChannels[ch] + start;
+            drainPointers[(size_t) ch] = queueChannels[ch] + start;
 
-        ok = writer->writeFromFloatArrays (drainPointers, queue.getNumChannels(), length);
+        ok = writer->writeFromFloatArrays (drainPointers.data(), queue.getNumChannels(), length);
     };
 
     writePart (scope.startIndex1, scope.blockSize1);

@@ -3,6 +3,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <atomic>
+#include <vector>
 
 namespace juce::vortane_standalone
 {
@@ -46,6 +47,6 @@ private:
     juce::AudioBuffer<float> queue;
     juce::AbstractFifo fifo;
     float* const* queueChannels; // taken once: the buffer's own accessors touch its clear flag
-    const float* drainPointers[64] {};
+    std::vector<const float*> drainPointers;
 };
 } // namespace juce::vortane_standalone

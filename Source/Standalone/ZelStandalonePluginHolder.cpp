@@ -222,18 +222,12 @@ void ZelStandalonePluginHolder::audioDeviceIOCallbackWithContext (const float* c
             for (int ch = 0; ch < numOutputChannels; ++ch)
                 outputPieces[(size_t) ch] = outputChannelData[ch] == nullptr ? nullptr : outputChannelData[ch] + start;
 
-            processPiece (inputPieces.data(), numInputs, outputPieces.data(), numOutputChannels, length, context);
+            player.audioDeviceIOCallbackWithContext (inputPieces.data(), numInputs, outputPieces.data(),
+                                                     numOutputChannels, length, context);
         }
     }
 
     writeRecordingBlock (outputChannelData, numOutputChannels, numSamples, ampForBlock);
-}
-
-void ZelStandalonePluginHolder::processPiece (const float* const* inputs, int numInputs, float* const* outputs,
-                                              int numOutputs, int numSamples,
-                                              const juce::AudioIODeviceCallbackContext& context) noexcept
-{
-    player.audioDeviceIOCallbackWithContext (inputs, numInputs, outputs, numOutputs, numSamples, context);
 }
 
 void ZelStandalonePluginHolder::audioDeviceAboutToStart (juce::AudioIODevice* device)

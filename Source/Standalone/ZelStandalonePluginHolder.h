@@ -112,10 +112,6 @@ private:
 
     void valueChanged (juce::Value& value) override;
 
-    /** Runs the player on a block no longer than the one it was prepared for. */
-    void processPiece (const float* const* inputs, int numInputs, float* const* outputs, int numOutputs,
-                       int numSamples, const juce::AudioIODeviceCallbackContext& context) noexcept;
-
     std::pair<int, int> getChannelCounts() const;
 
     // Recorder.
