@@ -432,7 +432,7 @@ TEST (StandaloneRecorder, AFullQueueDropsTheBlockFromBothFilesAndCountsIt)
     {
         rig.device().pump (blockSize);
 
-        if (i % 200 == 199)
+        if (i % 300 == 299)
             stall.release.signal(); // one drain, then stalled again
     }
 
