@@ -23,18 +23,36 @@ TEST (StandaloneOnJackDummy, PrefersJackAndRecordsBothFiles)
     TemporaryFolder temp;
     juce::PropertySet settings;
     const auto setup = juce::vortane_standalone::StandaloneSettings::makePreferredSetup();
-    std::unique_ptr<Holder> holder;
-    juce::String deviceType;
 
-    // The server takes a moment to come up; the holder is rebuilt until its setup finds it.
-    for (int attempt = 0; attempt < 40 && deviceType != "JACK"; ++attempt)
+    // The server takes a moment to come up, its ports one after the other: wait until a JACK device
+    // shows both playback ports before the holder is built.
+    auto serverReady = false;
+
+    for (int attempt = 0; attempt < 100 && ! serverReady; ++attempt)
     {
-        juce::Thread::sleep (100);
-        holder = std::make_unique<Holder> (&settings, false, juce::String(), &setup,
-                                           juce::Array<Holder::PluginInOuts> { Holder::PluginInOuts { 1, 2 } });
-        juce::vortane_standalone::applyPreferredAudioSetup (holder->deviceManager, &settings, 2);
-        deviceType = holder->deviceManager.getCurrentAudioDeviceType();
+        juce::Thread::sleep (50);
+        juce::AudioDeviceManager probe;
+
+        for (auto* type : probe.getAvailableDeviceTypes())
+        {
+            if (type->getTypeName() != "JACK")
+                continue;
+
+            type->scanForDevices();
+            const auto names = type->getDeviceNames (false);
+
+            if (! names.isEmpty())
+                if (std::unique_ptr<juce::AudioIODevice> jackDevice { type->createDevice (names[0], names[0]) })
+                    serverReady = jackDevice->getOutputChannelNames().size() >= 2 && jackDevice->getInputChannelNames().size() >= 1;
+        }
     }
+
+    ASSERT_TRUE (serverReady) << "the dummy JACK server did not come up";
+
+    auto holder = std::make_unique<Holder> (&settings, false, juce::String(), &setup,
+                                            juce::Array<Holder::PluginInOuts> { Holder::PluginInOuts { 1, 2 } });
+    EXPECT_EQ (juce::vortane_standalone::applyPreferredAudioSetup (holder->deviceManager, &settings, 2), "");
+    const auto deviceType = holder->deviceManager.getCurrentAudioDeviceType();
 
     ASSERT_EQ (deviceType, "JACK");
     auto* device = holder->deviceManager.getCurrentAudioDevice();
