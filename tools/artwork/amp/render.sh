@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Renders the amp page: both heads' backgrounds, the lamp overlays, the knob
-# faces and the channel icons into Resources/Images/, and the page composite
-# build/artwork/amp-composite.png.
+# faces and the channel icons into Resources/Images/, and the page composites
+# build/artwork/amp-composite.png (7170) and amp-777-composite.png, with a sheet
+# of all four lamp states in build/artwork/amp-variants.png.
 source "$(dirname "${BASH_SOURCE[0]}")/pov.sh"
 pov_stage tools/artwork/amp
 A=tools/artwork/amp
@@ -61,8 +62,12 @@ page $T/c1.png VOR_AMP_6505_BG VOR_6505_ALL_ON 768 304 144 112 VOR_AMP_6505_KNOB
 page $T/c2.png VOR_AMP_6505_BG VOR_6505_POWER_ON 768 304 144 112 VOR_AMP_6505_KNOB 352 VOR_KLEAN_ICON $K7170
 page $T/c3.png VOR_AMP_KLEAN_BG VOR_AMP_KLEAN_LED 832 240 128 160 VOR_AMP_KLEAN_KNOB 336 VOR_7170_ICON $K777
 page $T/c4.png VOR_AMP_KLEAN_BG none 0 0 0 0 VOR_AMP_KLEAN_KNOB 336 VOR_7170_ICON $K777
+# The page composites are the editor's 992 x 576 page: the 7170 head playing,
+# and the 777 head playing; the variants sheet shows all four states.
+cp $T/c1.png build/artwork/amp-composite.png
+cp $T/c3.png build/artwork/amp-777-composite.png
 montage -font Resources/Fonts/MontserratMedium.ttf -pointsize 14 -fill white -background '#202020' -geometry +8+8 -tile 2x2 \
     -label '7170, amp on (ALL_ON)' $T/c1.png -label '7170, amp bypassed (POWER_ON)' $T/c2.png \
     -label '777, amp on (KLEAN_LED)' $T/c3.png -label '777, amp bypassed' $T/c4.png \
-    build/artwork/amp-composite.png
+    build/artwork/amp-variants.png
 echo "amp page: $(ls $IMG/VOR_AMP_* $IMG/VOR_6505_* $IMG/VOR_7170_ICON.png $IMG/VOR_KLEAN_ICON.png | wc -l) images"

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Renders the pedals page: the board with the three pedals, the knob marks,
 # the lit LEDs, the pressed footswitches and the DIDOV mode switch into
-# Resources/Images/, and the page composite build/artwork/pedals-composite.png.
+# Resources/Images/, and the page composites build/artwork/pedals-composite.png
+# (every pedal on) and pedals-pressed-composite.png (footswitches held down),
+# both in build/artwork/pedals-variants.png.
 source "$(dirname "${BASH_SOURCE[0]}")/../amp/pov.sh"
 pov_stage tools/artwork/amp tools/artwork/pedals
 A=tools/artwork/amp
@@ -80,8 +82,10 @@ $SWITCH"
 while read -r n x y w h; do b+=($(over $n $x $y $w $h)); done <<< "$TOGGLES"
 convert "${a[@]}" $T/c1.png
 convert "${b[@]}" $T/c2.png
+cp $T/c1.png build/artwork/pedals-composite.png
+cp $T/c2.png build/artwork/pedals-pressed-composite.png
 montage -font Resources/Fonts/MontserratMedium.ttf -pointsize 14 -fill white -background '#202020' -geometry +8+8 -tile 1x2 \
     -label 'every pedal on, mode switch MODERN (overlay), knobs at their defaults' $T/c1.png \
     -label 'footswitches held down (TOGGLE overlays), mode switch VINTAGE (background), knobs turned' $T/c2.png \
-    build/artwork/pedals-composite.png
+    build/artwork/pedals-variants.png
 echo "pedals page: ${#OUT[@]} images"
