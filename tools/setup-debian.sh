@@ -8,7 +8,6 @@ packages=(
     libgtest-dev googletest libbenchmark-dev
     clang libclang-rt-14-dev ardour jackd2
     xvfb xauth libx11-dev
-    python3-fontforge
 )
 
 missing=()
