@@ -405,35 +405,47 @@ void VortaneAudioProcessorEditor::rebuildBackgroundCache()
     if (backgroundCache.isValid() && backgroundCache.getWidth() == w && backgroundCache.getHeight() == h)
         return;
 
+    backgroundCache = makeBackgroundCache (backgroundImage, w, h);
+}
+
+juce::Image VortaneAudioProcessorEditor::makeBackgroundCache (const juce::Image& source, int w, int h)
+{
+    if (! source.isValid() || w < 1 || h < 1)
+        return {};
+
     juce::Image cache (juce::Image::ARGB, w, h, true);
     juce::Graphics g (cache);
     g.fillAll (juce::Colours::black);
 
-    const auto sw = (float) backgroundImage.getWidth(), sh = (float) backgroundImage.getHeight();
+    // Cover-fit: the largest centred part of the artwork with the editor's proportions.
+    const auto sw = (float) source.getWidth(), sh = (float) source.getHeight();
     const auto aspect = (float) w / (float) h;
-    const auto source = sw / sh > aspect
-                            ? juce::Rectangle<float> ((sw - sh * aspect) / 2.0f, 0.0f, sh * aspect, sh)
-                            : juce::Rectangle<float> (0.0f, (sh - sw / aspect) / 2.0f, sw, sw / aspect);
-    const auto s = source.toNearestInt();
+    const auto area = sw / sh > aspect ? juce::Rectangle<float> ((sw - sh * aspect) / 2.0f, 0.0f, sh * aspect, sh)
+                                       : juce::Rectangle<float> (0.0f, (sh - sw / aspect) / 2.0f, sw, sw / aspect);
+    const auto s = area.toNearestInt();
 
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-    g.drawImage (backgroundImage, 0, 0, w, h, s.getX(), s.getY(), s.getWidth(), s.getHeight());
-    backgroundCache = cache;
+    g.drawImage (source, 0, 0, w, h, s.getX(), s.getY(), s.getWidth(), s.getHeight());
+    return cache;
+}
+
+void VortaneAudioProcessorEditor::paintBackground (juce::Graphics& g, const juce::Image& cache,
+                                                   juce::Rectangle<int> bounds)
+{
+    if (! cache.isValid())
+    {
+        g.fillAll (juce::Colours::black);
+        return;
+    }
+
+    if (! g.getClipBounds().isEmpty())
+        g.drawImage (cache, bounds.toFloat(), juce::RectanglePlacement::stretchToFit);
 }
 
 //==============================================================================
 void VortaneAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    if (backgroundCache.isValid())
-    {
-        if (! g.getClipBounds().isEmpty())
-            g.drawImage (backgroundCache, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
-    }
-    else
-    {
-        g.fillAll (juce::Colours::black);
-    }
-
+    paintBackground (g, backgroundCache, getLocalBounds());
     drawLevelMeter (g, inputMeterBounds.toFloat(), inputMeterLevel);
     drawLevelMeter (g, outputMeterBounds.toFloat(), outputMeterLevel);
 }

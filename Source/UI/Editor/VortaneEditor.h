@@ -152,6 +152,12 @@ public:
     /** Draws one level meter: the track, and the bar when it is taller than half a pixel. */
     static void drawLevelMeter (juce::Graphics& g, juce::Rectangle<float> r, float level);
 
+    /** The artwork cover-fitted to w x h over black; null for a null artwork or an empty size. */
+    static juce::Image makeBackgroundCache (const juce::Image& source, int w, int h);
+
+    /** The cached background, or plain black when there is none. */
+    static void paintBackground (juce::Graphics& g, const juce::Image& cache, juce::Rectangle<int> bounds);
+
     static constexpr int editorWidth = 992;
     static constexpr int editorHeight = 720;
     static constexpr int topBarHeight = 144;
