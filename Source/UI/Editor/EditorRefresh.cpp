@@ -285,9 +285,13 @@ void VortaneAudioProcessorEditor::tickMeters()
     inputMeterLevel = newInput;
     outputMeterLevel = newOutput;
 
-    // At rest nothing moves: repainting unchanged meters would cost the host CPU for nothing.
+    // At rest nothing moves: repainting unchanged meters would cost the host CPU for nothing. The
+    // two meters sit at the two ends of the bar, so each is repainted alone rather than the whole
+    // bar between them.
     if (moved)
-        repaint (inputMeterBounds.getUnion (outputMeterBounds));
+        for (const auto& r : { inputMeterBounds, outputMeterBounds })
+            if (! r.isEmpty())
+                repaint (r);
 }
 
 void VortaneAudioProcessorEditor::timerCallback()
