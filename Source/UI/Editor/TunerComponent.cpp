@@ -79,15 +79,32 @@ float TunerComponent::compressCents (float t) noexcept
     return std::copysign (45.0f + 5.0f * d / (d + 5.0f), t);
 }
 
+namespace
+{
+/** The inner area's bands: header, note, frequency and what is left below them. */
+struct Bands
+{
+    int innerW, innerH, header, noteHeight, rest, freqHeight;
+};
+
+Bands bandsFor (int w, int h)
+{
+    Bands b {};
+    b.innerW = juce::jmax (0, w - 16);
+    b.innerH = juce::jmax (0, h - 16);
+    b.header = juce::jmin (b.innerH, 40);
+    b.noteHeight = juce::jmin (b.innerH - b.header, 160);
+    b.rest = b.innerH - b.header - b.noteHeight;
+    b.freqHeight = juce::jmin (b.rest, 30);
+    return b;
+}
+} // namespace
+
 juce::Rectangle<float> TunerComponent::meterArea (int w, int h)
 {
-    const int innerW = juce::jmax (0, w - 16), innerH = juce::jmax (0, h - 16);
-    const int header = juce::jmin (innerH, 40);
-    const int noteHeight = juce::jmin (innerH - header, 160);
-    const int rest = innerH - header - noteHeight;
-    const int freqHeight = juce::jmin (rest, 30);
-    return { 8.0f + 20.0f, (float) (8 + header - 10 + noteHeight + freqHeight), (float) juce::jmax (0, innerW - 40),
-             (float) juce::jmax (0, juce::jmin (rest - freqHeight, 128) - 12) };
+    const auto b = bandsFor (w, h);
+    return { 8.0f + 20.0f, (float) (8 + b.header - 10 + b.noteHeight + b.freqHeight), (float) juce::jmax (0, b.innerW - 40),
+             (float) juce::jmax (0, juce::jmin (b.rest - b.freqHeight, 128) - 12) };
 }
 
 float TunerComponent::segmentCentreX (juce::Rectangle<float> area, int i)
@@ -208,16 +225,12 @@ void TunerComponent::resized()
     muteButton.setBounds (w - 128, 40, 96, 40);
     closeButton.setBounds (w - 36, 8, 28, 28);
 
-    const int innerW = juce::jmax (0, w - 16), innerH = juce::jmax (0, h - 16);
-    const int header = juce::jmin (innerH, 40);
-    const int noteHeight = juce::jmin (innerH - header, 160);
-    noteLabel.setBounds (8, header + 8, innerW, noteHeight);
-    const int rest = innerH - header - noteHeight;
-    const int freqHeight = juce::jmin (rest, 30);
-    frequencyLabel.setBounds (8, header + noteHeight - 8, innerW, freqHeight);
-    const int gap = juce::jmin (rest - freqHeight, 128);
-    centsLabel.setBounds (8, header + noteHeight + freqHeight + gap - 8, innerW,
-                          juce::jmin (rest - freqHeight - gap, 24));
+    const auto b = bandsFor (w, h);
+    noteLabel.setBounds (8, b.header + 8, b.innerW, b.noteHeight);
+    frequencyLabel.setBounds (8, b.header + b.noteHeight - 8, b.innerW, b.freqHeight);
+    const int gap = juce::jmin (b.rest - b.freqHeight, 128);
+    centsLabel.setBounds (8, b.header + b.noteHeight + b.freqHeight + gap - 8, b.innerW,
+                          juce::jmin (b.rest - b.freqHeight - gap, 24));
 }
 
 //==============================================================================

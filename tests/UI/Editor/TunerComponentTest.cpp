@@ -46,6 +46,19 @@ protected:
     std::unique_ptr<TunerComponent> panel;
 };
 
+TEST_F (TunerPanelTest, LaysOutTheTextsAndTheMeterInItsBands)
+{
+    EXPECT_EQ (panel->titleLabel.getBounds(), juce::Rectangle<int> (18, 40, 192, 40));
+    EXPECT_EQ (panel->referenceControl.getBounds(), juce::Rectangle<int> (256, 40, 96, 40));
+    EXPECT_EQ (panel->muteButton.getBounds(), juce::Rectangle<int> (480, 40, 96, 40));
+    EXPECT_EQ (panel->noteLabel.getBounds(), juce::Rectangle<int> (8, 48, 592, 160));
+    EXPECT_EQ (panel->frequencyLabel.getBounds(), juce::Rectangle<int> (8, 192, 592, 30));
+    EXPECT_EQ (panel->centsLabel.getBounds(), juce::Rectangle<int> (8, 350, 592, 24));
+    EXPECT_EQ (TunerComponent::meterArea (608, 400), juce::Rectangle<float> (28, 228, 552, 116));
+    EXPECT_EQ (TunerComponent::meterArea (0, 0).getWidth(), 0.0f) << "no negative sizes";
+    EXPECT_FALSE (panel->closeButton.isShowing()) << "closing goes through the editor";
+}
+
 TEST_F (TunerPanelTest, WithoutAReadingItShowsADashThenFadesToEmptyTexts)
 {
     step (60);
