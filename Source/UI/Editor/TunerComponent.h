@@ -145,7 +145,7 @@ private:
     float needle = 0.0f;
     float displayedCents = 0.0f;
     float displayAlpha = 0.0f;
-    bool fading = false;
+    bool fading = true; // starts idle: the first shown note brings the meter up
     double fadeStartTime = 0.0;
     float fadeStartAlpha = 1.0f;
     Animation activeMix;

@@ -77,6 +77,7 @@ TEST_F (TunerPanelTest, SixtyCentsSharpIsCompressedTowardsFifty)
 
     note (69, 60.0f, 455.6f);
     step (200);
+    EXPECT_EQ (panel->getActiveMix(), 1.0f) << "a shown note lights the meter";
     EXPECT_NEAR (panel->getNeedle(), 48.75f, 0.01f);
     EXPECT_EQ (panel->centsLabel.getText(), "+49 Cents");
     EXPECT_EQ (panel->frequencyLabel.getText(), "456 Hz");
