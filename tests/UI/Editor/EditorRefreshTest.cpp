@@ -324,3 +324,42 @@ TEST_F (EditorTest, TheValueSwapShowsTheInputValueWhileTheKnobMoves)
     EXPECT_EQ (caption->getText(), "INPUT") << "the caption comes back after the hold and the fade";
 }
 } // namespace
+
+namespace
+{
+TEST_F (EditorTest, APresetLoadRefreshesEveryPageThatFollowsTheSound)
+{
+    auto& e = openEditor();
+    clearLogs();
+    e.refreshAfterPresetLoad();
+
+    EXPECT_EQ (amp().log.count ("bindChannelControls"), 1);
+    EXPECT_GE (amp().log.count ("updatePowerAmpLabel"), 1);
+    EXPECT_EQ (sfx().log.count ("bindDelayTimeKnob"), 1);
+    EXPECT_EQ (cab().log.calls, juce::StringArray ({ "applyBlendForEnabledCabs", "updateBlendDisplay", "updateEqButton",
+                                                     "updateEqCardState" }));
+
+    clearLogs();
+    e.changeListenerCallback (processor.get());
+    EXPECT_EQ (cab().log.calls, juce::StringArray ({ "updateEqCardState" }));
+}
+
+TEST_F (EditorTest, APressOnThePresetBarFlashesItForThreeHundredMilliseconds)
+{
+    auto& e = openEditor();
+    auto& bar = e.getPresetBar()->getBarComponent();
+    const juce::Rectangle<int> probe (290, 100, 20, 16);
+    const auto plain = meanColour (paintComponent (e), probe);
+
+    Mouse (e).down ({ 500, 600 }); // on the editor itself: nothing
+    EXPECT_TRUE (coloursNear (meanColour (paintComponent (e), probe), plain, 1));
+
+    // JUCE hands a mouse listener the bar's own event.
+    e.mouseDown (Mouse (bar).makeEvent ({ 20, 20 }, juce::ModifierKeys::leftButtonModifier, 1, false));
+    const auto flashed = meanColour (paintComponent (e), probe);
+    EXPECT_GT (flashed.getBrightness(), plain.getBrightness() + 0.05f) << "the grey flash over the bar";
+
+    ui.advance (301);
+    EXPECT_TRUE (coloursNear (meanColour (paintComponent (e), probe), plain, 1)) << "over after 300 ms";
+}
+} // namespace
