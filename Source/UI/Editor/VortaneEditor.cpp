@@ -455,7 +455,7 @@ void VortaneAudioProcessorEditor::drawLevelMeter (juce::Graphics& g, juce::Recta
     g.setColour (juce::Colour (0xff2d2d2d));
     g.fillRoundedRectangle (r, 3.0f);
 
-    const auto l = juce::jlimit (0.0f, 1.0f, level);
+    const auto l = std::isfinite (level) ? juce::jlimit (0.0f, 1.0f, level) : 0.0f;
     const auto m = r.getHeight() * l;
 
     if (m <= 0.5f)
