@@ -52,7 +52,7 @@ struct EditorRig
     std::unique_ptr<zelvox::presets::ScopedApplicationDataFolder> folder;
     std::unique_ptr<VortaneAudioProcessor> processor;
     std::unique_ptr<VortaneAudioProcessorEditor> editor;
-    juce::AudioBuffer<float> buffer { 2, 256 };
+    juce::AudioBuffer<float> buffer{2, 256};
     juce::MidiBuffer midi;
     double phase = 0.0;
 };

@@ -23,7 +23,7 @@ int ignoreXError (Display*, XErrorEvent*)
 
 double threadCpuSeconds()
 {
-    timespec t {};
+    timespec t{};
     clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
     return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
 }
@@ -42,12 +42,13 @@ public:
         const auto blockMs = 1000.0 * blockSize / sampleRate;
         auto next = juce::Time::getMillisecondCounterHiRes();
 
-        while (! threadShouldExit())
+        while (!threadShouldExit())
         {
             for (int i = 0; i < blockSize; ++i)
             {
                 // A plucked note every half second: the meters rise and fall all the time.
-                const auto envelope = std::exp (-4.0 * std::fmod (phase / (juce::MathConstants<double>::twoPi * 110.0), 0.5));
+                const auto envelope =
+                    std::exp (-4.0 * std::fmod (phase / (juce::MathConstants<double>::twoPi * 110.0), 0.5));
                 const auto v = (float) (0.5 * envelope * std::sin (phase));
                 phase += juce::MathConstants<double>::twoPi * 110.0 / sampleRate;
                 buffer.setSample (0, i, v);

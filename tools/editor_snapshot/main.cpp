@@ -36,7 +36,7 @@ int main (int argc, char** argv)
     juce::FileOutputStream stream (file);
     juce::PNGImageFormat png;
 
-    if (! stream.openedOk() || ! png.writeImageToStream (image, stream))
+    if (!stream.openedOk() || !png.writeImageToStream (image, stream))
     {
         std::cerr << "editor_snapshot: cannot write " << file.getFullPathName() << "\n";
         return 1;

@@ -29,10 +29,12 @@ void pushDialog (VortaneAudioProcessorEditor& editor, std::vector<std::unique_pt
 
     juce::Component::SafePointer<VortaneAudioProcessorEditor> safeEditor (&editor);
     juce::Component::SafePointer<zelvox::ui::DialogHost> safeHost (host.get());
-    host->setRequestClose ([safeEditor, safeHost] {
-        if (safeEditor != nullptr && safeHost != nullptr && ! safeEditor->isShuttingDown())
-            VortaneAudioProcessorEditor::requestCloseDialog (*safeEditor, safeHost.getComponent());
-    });
+    host->setRequestClose (
+        [safeEditor, safeHost]
+        {
+            if (safeEditor != nullptr && safeHost != nullptr && !safeEditor->isShuttingDown())
+                VortaneAudioProcessorEditor::requestCloseDialog (*safeEditor, safeHost.getComponent());
+        });
 
     host->setContent (makeContent (host->getRequestClose()));
 
@@ -48,7 +50,8 @@ void pushDialog (VortaneAudioProcessorEditor& editor, std::vector<std::unique_pt
 }
 } // namespace
 
-void VortaneAudioProcessorEditor::showOk (const juce::String& title, const juce::String& message, std::function<void()> onOk)
+void VortaneAudioProcessorEditor::showOk (const juce::String& title, const juce::String& message,
+                                          std::function<void()> onOk)
 {
     showOkDialog (title, message, std::move (onOk), "OK");
 }
@@ -56,19 +59,23 @@ void VortaneAudioProcessorEditor::showOk (const juce::String& title, const juce:
 void VortaneAudioProcessorEditor::showOkDialog (const juce::String& title, const juce::String& message,
                                                 std::function<void()> onOk, const juce::String& okText)
 {
-    pushDialog (*this, dialogHosts, [&] (const std::function<void()>& requestClose) {
-        return std::make_unique<ZelVorOkDialogContent> (title, message, requestClose, std::move (onOk), okText);
-    });
+    pushDialog (
+        *this, dialogHosts,
+        [&] (const std::function<void()>& requestClose)
+        { return std::make_unique<ZelVorOkDialogContent> (title, message, requestClose, std::move (onOk), okText); });
 }
 
 void VortaneAudioProcessorEditor::showConfirmDialog (const juce::String& title, const juce::String& message,
                                                      std::function<void()> onConfirm, std::function<void()> onCancel,
                                                      const juce::String& confirmText, const juce::String& cancelText)
 {
-    pushDialog (*this, dialogHosts, [&] (const std::function<void()>& requestClose) {
-        return std::make_unique<ZelVorConfirmDialogContent> (title, message, requestClose, std::move (onConfirm),
-                                                             std::move (onCancel), confirmText, cancelText);
-    });
+    pushDialog (*this, dialogHosts,
+                [&] (const std::function<void()>& requestClose)
+                {
+                    return std::make_unique<ZelVorConfirmDialogContent> (title, message, requestClose,
+                                                                         std::move (onConfirm), std::move (onCancel),
+                                                                         confirmText, cancelText);
+                });
 }
 
 void VortaneAudioProcessorEditor::requestCloseDialog (VortaneAudioProcessorEditor& editor, DialogHost* host)
@@ -78,10 +85,12 @@ void VortaneAudioProcessorEditor::requestCloseDialog (VortaneAudioProcessorEdito
 
     juce::Component::SafePointer<VortaneAudioProcessorEditor> safeEditor (&editor);
     juce::Component::SafePointer<DialogHost> safeHost (host);
-    host->dismiss ([safeEditor, safeHost] {
-        if (safeEditor != nullptr && safeHost != nullptr)
-            closeDialog (*safeEditor, safeHost.getComponent());
-    });
+    host->dismiss (
+        [safeEditor, safeHost]
+        {
+            if (safeEditor != nullptr && safeHost != nullptr)
+                closeDialog (*safeEditor, safeHost.getComponent());
+        });
 }
 
 void VortaneAudioProcessorEditor::closeDialog (VortaneAudioProcessorEditor& editor, DialogHost* host)
@@ -100,7 +109,7 @@ void VortaneAudioProcessorEditor::closeDialog (VortaneAudioProcessorEditor& edit
     if (editor.shuttingDown.load())
         return;
 
-    if (! hosts.empty())
+    if (!hosts.empty())
         hosts.back()->grabKeyboardFocus();
     else
         editor.grabKeyboardFocus();

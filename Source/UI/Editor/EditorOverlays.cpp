@@ -26,7 +26,7 @@ void VortaneAudioProcessorEditor::showTab (int index)
     currentTab = index;
     processor.setLastTab (juce::jlimit (0, 3, index));
 
-    const std::array<juce::Component*, 4> pages { pedalsPage.get(), ampPage.get(), cabPage.get(), sfxPage.get() };
+    const std::array<juce::Component*, 4> pages{pedalsPage.get(), ampPage.get(), cabPage.get(), sfxPage.get()};
 
     for (size_t i = 0; i < pages.size(); ++i)
         if (pages[i] != nullptr)
@@ -56,7 +56,8 @@ void VortaneAudioProcessorEditor::toggleMonoStereo()
 {
     const bool on = monoStereoButton.getToggleState();
 
-    if (auto* mode = dynamic_cast<juce::AudioParameterChoice*> (processor.getValueTreeState().getParameter ("monoStereoMode")))
+    if (auto* mode =
+            dynamic_cast<juce::AudioParameterChoice*> (processor.getValueTreeState().getParameter ("monoStereoMode")))
     {
         // One gesture, as every other switch of the editor, so that hosts record the click as one
         // automation event.
@@ -101,15 +102,22 @@ bool VortaneAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
         return true;
     }
 
-    if (! shortcuts)
+    if (!shortcuts)
         return false;
 
     switch (c)
     {
-        case 'a': showTab (1); return true;
-        case 'c': showTab (2); return true;
-        case 's': showTab (3); return true;
-        default: return false;
+        case 'a':
+            showTab (1);
+            return true;
+        case 'c':
+            showTab (2);
+            return true;
+        case 's':
+            showTab (3);
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -140,11 +148,13 @@ void VortaneAudioProcessorEditor::toggleTunerOverlay()
             [&p] { return TunerComponent::getTunerReading (p.getTunerEstimate()); }, [this] { toggleTunerOverlay(); });
         tunerPanel->getReferenceHz = [&p] { return p.getTunerReferenceHz(); };
         tunerPanel->setReferenceHz = [&p] (float hz) { p.setTunerReferenceHz (hz); };
-        tunerPanel->setFastModeCallbacks ([&p] { return p.isTunerFastMode(); }, [&p] (bool fast) { p.setTunerFastMode (fast); });
+        tunerPanel->setFastModeCallbacks ([&p] { return p.isTunerFastMode(); },
+                                          [&p] (bool fast) { p.setTunerFastMode (fast); });
         tunerPanel->muteButton.setToggleState (tunerMuted, juce::dontSendNotification);
         tunerPanel->repaint();
         processor.setTunerMuted (tunerMuted);
-        tunerPanel->onMuteChanged = [this] (bool muted) {
+        tunerPanel->onMuteChanged = [this] (bool muted)
+        {
             tunerMuted = muted;
             processor.setTunerMuted (muted);
         };
@@ -189,8 +199,8 @@ void VortaneAudioProcessorEditor::toggleInfoCard()
 //==============================================================================
 void VortaneAudioProcessorEditor::keepOverlaysOnTop()
 {
-    for (juce::Component* c : { (juce::Component*) tunerClickCatcher.get(), (juce::Component*) tunerPanel.get(),
-                                (juce::Component*) infoClickCatcher.get(), (juce::Component*) infoCard.get() })
+    for (juce::Component* c : {(juce::Component*) tunerClickCatcher.get(), (juce::Component*) tunerPanel.get(),
+                               (juce::Component*) infoClickCatcher.get(), (juce::Component*) infoCard.get()})
         if (c != nullptr && c->getParentComponent() == this)
             c->toFront (false);
 

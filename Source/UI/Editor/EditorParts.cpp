@@ -9,13 +9,11 @@ EditorParts makeStandInEditorParts()
     EditorParts parts;
     parts.makePedals = [] (VortaneAudioProcessor&) { return std::make_unique<StandInPedalsPage>(); };
     parts.makeAmp = [] (VortaneAudioProcessor&) { return std::make_unique<StandInAmpPage>(); };
-    parts.makeCab = [] (VortaneAudioProcessor&, zelvox::ui::MasterKnobLookAndFeel*) {
-        return std::make_unique<StandInCabPage>();
-    };
+    parts.makeCab = [] (VortaneAudioProcessor&, zelvox::ui::MasterKnobLookAndFeel*)
+    { return std::make_unique<StandInCabPage>(); };
     parts.makeSfx = [] (VortaneAudioProcessor&) { return std::make_unique<StandInSfxPage>(); };
-    parts.makePresetBar = [] (zelvox::presets::Provider&, VortaneAudioProcessorEditor&) {
-        return std::make_unique<StandInPresetBar>();
-    };
+    parts.makePresetBar = [] (zelvox::presets::Provider&, VortaneAudioProcessorEditor&)
+    { return std::make_unique<StandInPresetBar>(); };
     return parts;
 }
 

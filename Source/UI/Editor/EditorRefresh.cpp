@@ -36,26 +36,26 @@ struct BitEntry
 
 using Editor = VortaneAudioProcessorEditor;
 
-const std::array<BitEntry, 18> bitTable { {
-    { "channelSwitch", Editor::ampChannelBit },
-    { "kleanPowerAmp6L6", Editor::powerAmpLabelBit },
-    { "amp7170PowerAmp6L6", Editor::powerAmpLabelBit },
-    { "chorusRackPrePost", Editor::chorusPrePostBit },
-    { "tabBypassPedals", Editor::tabBypassBit },
-    { "tabBypassAmp", Editor::tabBypassBit | Editor::ampBypassRepaintBit },
-    { "tabBypassCab", Editor::tabBypassBit },
-    { "tabBypassSfx", Editor::tabBypassBit },
-    { "cab1On", Editor::cabBlendBit },
-    { "cab2On", Editor::cabBlendBit },
-    { "cabEqBypass", Editor::cabEqBit },
-    { "unmudOn", Editor::cabEqBit },
-    { "delayRackStereoMode", Editor::delayStereoBit },
-    { "monoStereoMode", Editor::monoStereoBit },
-    { "delayRackSync", Editor::delaySyncBit },
-    { "overdrivePedalVintageMode", Editor::vintageModeBit },
-    { "delayRackTime", Editor::delayTimeBit },
-    { "delayRackDivision", Editor::delayTimeBit },
-} };
+const std::array<BitEntry, 18> bitTable{{
+    {"channelSwitch", Editor::ampChannelBit},
+    {"kleanPowerAmp6L6", Editor::powerAmpLabelBit},
+    {"amp7170PowerAmp6L6", Editor::powerAmpLabelBit},
+    {"chorusRackPrePost", Editor::chorusPrePostBit},
+    {"tabBypassPedals", Editor::tabBypassBit},
+    {"tabBypassAmp", Editor::tabBypassBit | Editor::ampBypassRepaintBit},
+    {"tabBypassCab", Editor::tabBypassBit},
+    {"tabBypassSfx", Editor::tabBypassBit},
+    {"cab1On", Editor::cabBlendBit},
+    {"cab2On", Editor::cabBlendBit},
+    {"cabEqBypass", Editor::cabEqBit},
+    {"unmudOn", Editor::cabEqBit},
+    {"delayRackStereoMode", Editor::delayStereoBit},
+    {"monoStereoMode", Editor::monoStereoBit},
+    {"delayRackSync", Editor::delaySyncBit},
+    {"overdrivePedalVintageMode", Editor::vintageModeBit},
+    {"delayRackTime", Editor::delayTimeBit},
+    {"delayRackDivision", Editor::delayTimeBit},
+}};
 } // namespace
 
 //==============================================================================
@@ -160,10 +160,10 @@ void VortaneAudioProcessorEditor::syncTabBypassStates()
 {
     auto& tree = processor.getValueTreeState();
 
-    for (auto [tab, id] : { std::pair<TabButton*, const char*> { &cabsTab, "tabBypassCab" },
-                            { &pedalsTab, "tabBypassPedals" },
-                            { &sfxTab, "tabBypassSfx" },
-                            { &ampsTab, "tabBypassAmp" } })
+    for (auto [tab, id] : {std::pair<TabButton*, const char*>{&cabsTab, "tabBypassCab"},
+                           {&pedalsTab, "tabBypassPedals"},
+                           {&sfxTab, "tabBypassSfx"},
+                           {&ampsTab, "tabBypassAmp"}})
     {
         tab->setBypassed (isOn (tree, id));
         tab->repaint();
@@ -272,9 +272,10 @@ float VortaneAudioProcessorEditor::smoothMeterLevel (float dt, float displayed, 
 void VortaneAudioProcessorEditor::tickMeters()
 {
     const auto t = zelvox::ui::seams::nowMs();
-    auto dt = lastMeterTick == 0 ? defaultTickSeconds : juce::jlimit (0.0f, 0.25f, (float) (juce::int32) (t - lastMeterTick) * 0.001f);
+    auto dt = lastMeterTick == 0 ? defaultTickSeconds
+                                 : juce::jlimit (0.0f, 0.25f, (float) (juce::int32) (t - lastMeterTick) * 0.001f);
 
-    if (! std::isfinite (dt))
+    if (!std::isfinite (dt))
         dt = defaultTickSeconds;
 
     lastMeterTick = t;
@@ -289,8 +290,8 @@ void VortaneAudioProcessorEditor::tickMeters()
     // two meters sit at the two ends of the bar, so each is repainted alone rather than the whole
     // bar between them.
     if (moved)
-        for (const auto& r : { inputMeterBounds, outputMeterBounds })
-            if (! r.isEmpty())
+        for (const auto& r : {inputMeterBounds, outputMeterBounds})
+            if (!r.isEmpty())
                 repaint (r);
 }
 
@@ -305,7 +306,8 @@ void VortaneAudioProcessorEditor::timerCallback()
 
     const auto now = zelvox::ui::seams::nowMs();
 
-    const std::array<juce::int32, 2> layout { processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels() };
+    const std::array<juce::int32, 2> layout{processor.getTotalNumInputChannels(),
+                                            processor.getTotalNumOutputChannels()};
 
     if (layout != lastChannelLayout)
     {
@@ -320,14 +322,15 @@ void VortaneAudioProcessorEditor::timerCallback()
         updateMonoStereoButton();
     }
 
-    const auto hoverDt = lastHoverTick == 0 ? defaultTickSeconds
-                                            : juce::jlimit (0.0f, 0.1f, (float) (juce::int32) (now - lastHoverTick) / 1000.0f);
+    const auto hoverDt = lastHoverTick == 0
+                             ? defaultTickSeconds
+                             : juce::jlimit (0.0f, 0.1f, (float) (juce::int32) (now - lastHoverTick) / 1000.0f);
     lastHoverTick = now;
     zelvox::ui::stepHoverLevels (hoverDt);
     zelvox::ui::repaintActiveClickFlashes();
     zelvox::ui::repaintActiveTransitions();
 
-    for (auto* swap : { inputSwap.get(), gateSwap.get(), outputSwap.get() })
+    for (auto* swap : {inputSwap.get(), gateSwap.get(), outputSwap.get()})
         if (swap != nullptr)
             swap->tick (now);
 

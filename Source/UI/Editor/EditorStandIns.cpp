@@ -16,7 +16,9 @@ int CallLog::count (const juce::String& call) const
     return n;
 }
 
-StandInPedalsPage::StandInPedalsPage() : PedalsPage (BinaryData::VOR_PEDALS_BG_png, BinaryData::VOR_PEDALS_BG_pngSize) {}
+StandInPedalsPage::StandInPedalsPage() : PedalsPage (BinaryData::VOR_PEDALS_BG_png, BinaryData::VOR_PEDALS_BG_pngSize)
+{
+}
 
 //==============================================================================
 StandInAmpPage::StandInAmpPage() : AmpPage (BinaryData::VOR_AMP_KLEAN_BG_png, BinaryData::VOR_AMP_KLEAN_BG_pngSize) {}
@@ -26,9 +28,18 @@ void StandInAmpPage::bindChannelControls (bool channel7170)
     log.add (juce::String ("bindChannelControls(") + (channel7170 ? "1" : "0") + ")");
 }
 
-void StandInAmpPage::updatePowerAmpLabel() { log.add ("updatePowerAmpLabel"); }
-void StandInAmpPage::toggleAdvancedPanel() { log.add ("toggleAdvancedPanel"); }
-void StandInAmpPage::resized() { log.add ("resized"); }
+void StandInAmpPage::updatePowerAmpLabel()
+{
+    log.add ("updatePowerAmpLabel");
+}
+void StandInAmpPage::toggleAdvancedPanel()
+{
+    log.add ("toggleAdvancedPanel");
+}
+void StandInAmpPage::resized()
+{
+    log.add ("resized");
+}
 
 //==============================================================================
 StandInCabPage::StandInCabPage() : CabPage (BinaryData::CAB_BG_png, BinaryData::CAB_BG_pngSize)
@@ -37,10 +48,22 @@ StandInCabPage::StandInCabPage() : CabPage (BinaryData::CAB_BG_png, BinaryData::
     addChildComponent (unmudToggle);
 }
 
-void StandInCabPage::applyBlendForEnabledCabs() { log.add ("applyBlendForEnabledCabs"); }
-void StandInCabPage::updateBlendDisplay() { log.add ("updateBlendDisplay"); }
-void StandInCabPage::updateEqButton() { log.add ("updateEqButton"); }
-void StandInCabPage::updateEqCardState() { log.add ("updateEqCardState"); }
+void StandInCabPage::applyBlendForEnabledCabs()
+{
+    log.add ("applyBlendForEnabledCabs");
+}
+void StandInCabPage::updateBlendDisplay()
+{
+    log.add ("updateBlendDisplay");
+}
+void StandInCabPage::updateEqButton()
+{
+    log.add ("updateEqButton");
+}
+void StandInCabPage::updateEqCardState()
+{
+    log.add ("updateEqCardState");
+}
 
 void StandInCabPage::animationTick (juce::uint32, float unmudDisplayLevel)
 {
@@ -53,15 +76,30 @@ StandInSfxPage::StandInSfxPage() : SfxPage (BinaryData::VOR_RACK_BG_png, BinaryD
     addChildComponent (chorusPrePostSwitch);
 }
 
-void StandInSfxPage::updateStereoModeSwitch() { log.add ("updateStereoModeSwitch"); }
-void StandInSfxPage::bindDelayTimeKnob() { log.add ("bindDelayTimeKnob"); }
-void StandInSfxPage::tickKnobValueOverlays (juce::uint32) { log.add ("tickKnobValueOverlays"); }
-void StandInSfxPage::resized() { log.add ("resized"); }
+void StandInSfxPage::updateStereoModeSwitch()
+{
+    log.add ("updateStereoModeSwitch");
+}
+void StandInSfxPage::bindDelayTimeKnob()
+{
+    log.add ("bindDelayTimeKnob");
+}
+void StandInSfxPage::tickKnobValueOverlays (juce::uint32)
+{
+    log.add ("tickKnobValueOverlays");
+}
+void StandInSfxPage::resized()
+{
+    log.add ("resized");
+}
 
 //==============================================================================
 StandInPresetBar::StandInPresetBar() = default;
 
-void StandInPresetBar::refreshPresetList() { log.add ("refreshPresetList"); }
+void StandInPresetBar::refreshPresetList()
+{
+    log.add ("refreshPresetList");
+}
 
 void StandInPresetBar::setCurrentPreset (const juce::String& id, bool isModified)
 {

@@ -84,12 +84,12 @@ public:
     {
     public:
         void paint (juce::Graphics&) override;
-        juce::String text { "Default" };
+        juce::String text{"Default"};
     };
 
     CallLog log;
     Bar bar;
-    juce::String currentId { "Factory/Default" };
+    juce::String currentId{"Factory/Default"};
     bool modified = false;
 };
 } // namespace zelvox::editor

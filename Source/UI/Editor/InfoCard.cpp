@@ -9,19 +9,20 @@
 
 namespace
 {
-const juce::Identifier isLitProperty { "isLit" };
+const juce::Identifier isLitProperty{"isLit"};
 
 bool allEmbeddedTypefacesLoaded()
 {
     using namespace zelvox::ui;
-    return getSharedMontserratLightTypeface() != nullptr && getSharedMontserratMediumTypeface() != nullptr
-           && getSharedMontserratBoldTypeface() != nullptr && getSharedJostBlackTypeface() != nullptr;
+    return getSharedMontserratLightTypeface() != nullptr && getSharedMontserratMediumTypeface() != nullptr &&
+           getSharedMontserratBoldTypeface() != nullptr && getSharedJostBlackTypeface() != nullptr;
 }
 } // namespace
 
 std::function<void (const juce::URL&)>& InfoCard::pageLauncher()
 {
-    static std::function<void (const juce::URL&)> launcher = [] (const juce::URL& url) { url.launchInDefaultBrowser(); };
+    static std::function<void (const juce::URL&)> launcher = [] (const juce::URL& url)
+    { url.launchInDefaultBrowser(); };
     return launcher;
 }
 
@@ -41,7 +42,8 @@ InfoCard::InfoCard (VortaneAudioProcessor& p) : processor (p)
     versionLabel.setInterceptsMouseClicks (false, false);
     versionLabel.setText (makeVersionText (allEmbeddedTypefacesLoaded()), juce::dontSendNotification);
 
-    const auto setUpButton = [this] (juce::TextButton& button, const char* text) {
+    const auto setUpButton = [this] (juce::TextButton& button, const char* text)
+    {
         addAndMakeVisible (button);
         button.setButtonText (text);
         button.setLookAndFeel (&zelvox::ui::getInfoPanelButtonLookAndFeel());
@@ -49,13 +51,15 @@ InfoCard::InfoCard (VortaneAudioProcessor& p) : processor (p)
     };
 
     setUpButton (manualButton, "MANUAL");
-    manualButton.onClick = [this] {
+    manualButton.onClick = [this]
+    {
         zelvox::ui::triggerClickFlash (manualButton);
         pageLauncher() (juce::URL (manualsAddress));
     };
 
     setUpButton (websiteButton, "WEBSITE");
-    websiteButton.onClick = [this] {
+    websiteButton.onClick = [this]
+    {
         zelvox::ui::triggerClickFlash (websiteButton);
         pageLauncher() (juce::URL (websiteAddress));
     };
@@ -63,10 +67,11 @@ InfoCard::InfoCard (VortaneAudioProcessor& p) : processor (p)
     auto& state = processor.getValueTreeState().state;
     setUpButton (shortcutsButton, "SHORTCUTS");
     shortcutsButton.getProperties().set (isLitProperty, VortaneAudioProcessorEditor::getShortcutsEnabled (state));
-    shortcutsButton.onClick = [this] {
+    shortcutsButton.onClick = [this]
+    {
         zelvox::ui::triggerClickFlash (shortcutsButton);
         auto tree = processor.getValueTreeState().state;
-        const bool enabled = ! VortaneAudioProcessorEditor::getShortcutsEnabled (tree);
+        const bool enabled = !VortaneAudioProcessorEditor::getShortcutsEnabled (tree);
         VortaneAudioProcessorEditor::setShortcutsEnabled (processor, tree, enabled);
         shortcutsButton.getProperties().set (isLitProperty, enabled);
         shortcutsButton.repaint();
@@ -75,7 +80,7 @@ InfoCard::InfoCard (VortaneAudioProcessor& p) : processor (p)
 
 InfoCard::~InfoCard()
 {
-    for (auto* button : { &manualButton, &websiteButton, &shortcutsButton })
+    for (auto* button : {&manualButton, &websiteButton, &shortcutsButton})
         button->setLookAndFeel (nullptr);
 }
 

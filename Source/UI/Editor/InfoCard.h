@@ -27,7 +27,7 @@ public:
     static std::function<void (const juce::URL&)>& pageLauncher();
 
     juce::Label versionLabel;
-    juce::TextButton manualButton { {}, {} }, websiteButton { {}, {} }, shortcutsButton { {}, {} };
+    juce::TextButton manualButton{{}, {}}, websiteButton{{}, {}}, shortcutsButton{{}, {}};
 
 private:
     VortaneAudioProcessor& processor;

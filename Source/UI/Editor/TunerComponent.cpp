@@ -6,14 +6,14 @@
 
 namespace
 {
-const juce::Colour textGrey { 0xffe6e7e8 };
-const juce::Colour fastTitleColour { 0xff669cbd };
-const juce::Colour readoutColour { 0xff669bbc };
-const juce::Identifier muteHoverProperty { "zel_muteHoverMix" };
-const juce::Identifier muteFlashProperty { "zel_muteClickFlashMix" };
-const juce::Identifier refHoverProperty { "zel_refHoverMix" };
+const juce::Colour textGrey{0xffe6e7e8};
+const juce::Colour fastTitleColour{0xff669cbd};
+const juce::Colour readoutColour{0xff669bbc};
+const juce::Identifier muteHoverProperty{"zel_muteHoverMix"};
+const juce::Identifier muteFlashProperty{"zel_muteClickFlashMix"};
+const juce::Identifier refHoverProperty{"zel_refHoverMix"};
 
-constexpr double showWindowSeconds = 0.35;  // a reading older than this no longer counts as fresh
+constexpr double showWindowSeconds = 0.35; // a reading older than this no longer counts as fresh
 constexpr double hoverSeconds = 0.15;
 constexpr double inTuneFlashSeconds = 0.15;
 constexpr float needleDecayPerTick = 0.93f;
@@ -39,18 +39,18 @@ struct ModeTimes
 
 ModeTimes timesFor (bool fast) noexcept
 {
-    return fast ? ModeTimes { 0.32, 0.38, 0.1, 0.1f, 0.18f } : ModeTimes { 0.25, 0.3, 0.13, 0.07f, 0.12f };
+    return fast ? ModeTimes{0.32, 0.38, 0.1, 0.1f, 0.18f} : ModeTimes{0.25, 0.3, 0.13, 0.07f, 0.12f};
 }
 } // namespace
 
-const juce::Colour TunerComponent::meterBlue { 0xff3399ff };
-const juce::Colour TunerComponent::meterGreen { 0xff00e676 };
-const juce::Colour TunerComponent::meterRed { 0xffff4040 };
+const juce::Colour TunerComponent::meterBlue{0xff3399ff};
+const juce::Colour TunerComponent::meterGreen{0xff00e676};
+const juce::Colour TunerComponent::meterRed{0xffff4040};
 
 //==============================================================================
 juce::String TunerComponent::noteLetters (int midiNote)
 {
-    static const char* const names[] = { "C", "Db", "D", "Eb", "E", "F", "Gb", "G", "Ab", "A", "Bb", "B" };
+    static const char* const names[] = {"C", "Db", "D", "Eb", "E", "F", "Gb", "G", "Ab", "A", "Bb", "B"};
     return names[juce::jlimit (0, 127, midiNote) % 12];
 }
 
@@ -89,7 +89,7 @@ struct Bands
 
 Bands bandsFor (int w, int h)
 {
-    Bands b {};
+    Bands b{};
     b.innerW = juce::jmax (0, w - 16);
     b.innerH = juce::jmax (0, h - 16);
     b.header = juce::jmin (b.innerH, 40);
@@ -103,8 +103,9 @@ Bands bandsFor (int w, int h)
 juce::Rectangle<float> TunerComponent::meterArea (int w, int h)
 {
     const auto b = bandsFor (w, h);
-    return { 8.0f + 20.0f, (float) (8 + b.header - 10 + b.noteHeight + b.freqHeight), (float) juce::jmax (0, b.innerW - 40),
-             (float) juce::jmax (0, juce::jmin (b.rest - b.freqHeight, 128) - 12) };
+    return {8.0f + 20.0f, (float) (8 + b.header - 10 + b.noteHeight + b.freqHeight),
+            (float) juce::jmax (0, b.innerW - 40),
+            (float) juce::jmax (0, juce::jmin (b.rest - b.freqHeight, 128) - 12)};
 }
 
 float TunerComponent::segmentCentreX (juce::Rectangle<float> area, int i)
@@ -130,7 +131,7 @@ void TunerComponent::Animation::startTo (float target, double now, double length
 
 void TunerComponent::Animation::step (double now)
 {
-    if (! running)
+    if (!running)
         return;
 
     const auto t = duration > 0.0 ? (now - start) / duration : 1.0;
@@ -158,7 +159,8 @@ TunerComponent::TunerComponent (std::function<Reading()> readingProvider, std::f
 
     addAndMakeVisible (referenceControl);
     referenceControl.getValue = [this] { return getReferenceHz ? getReferenceHz() : 440.0f; };
-    referenceControl.setValue = [this] (float hz) {
+    referenceControl.setValue = [this] (float hz)
+    {
         if (setReferenceHz)
             setReferenceHz (hz);
     };
@@ -170,7 +172,7 @@ TunerComponent::TunerComponent (std::function<Reading()> readingProvider, std::f
     noteLabel.setText ("-", juce::dontSendNotification);
     noteLabel.setColour (juce::Label::textColourId, textGrey.withAlpha ((juce::uint8) 102));
 
-    for (auto* label : { &frequencyLabel, &centsLabel })
+    for (auto* label : {&frequencyLabel, &centsLabel})
     {
         addAndMakeVisible (*label);
         label->setJustificationType (juce::Justification::centred);
@@ -254,7 +256,7 @@ void TunerComponent::timerCallback()
 
     if (isFastMode && isFastMode() != fastModeShown)
     {
-        fastModeShown = ! fastModeShown;
+        fastModeShown = !fastModeShown;
         recolourTitle();
     }
 
@@ -281,14 +283,14 @@ void TunerComponent::timerCallback()
     if (showing)
         lastValidTime = now;
 
-    const bool faded = ! showing && now - lastValidTime >= times.hold;
+    const bool faded = !showing && now - lastValidTime >= times.hold;
 
     if (faded)
     {
         needle *= needleDecayPerTick;
         displayedCents = needle;
 
-        if (! fading)
+        if (!fading)
         {
             fadeStartTime = now;
             fadeStartAlpha = displayAlpha > 0.0f ? displayAlpha : 1.0f;
@@ -306,10 +308,10 @@ void TunerComponent::timerCallback()
         fading = false;
     }
 
-    if (! std::isfinite (displayedCents))
+    if (!std::isfinite (displayedCents))
         displayedCents = 0.0f;
 
-    if (! std::isfinite (needle))
+    if (!std::isfinite (needle))
         needle = displayedCents;
 
     if (fading != wasFading)
@@ -369,7 +371,7 @@ void TunerComponent::timerCallback()
 
     const bool nowInTune = showing && std::abs (needle) <= 1.0f;
 
-    if (nowInTune && ! inTune)
+    if (nowInTune && !inTune)
         inTuneSince = now;
 
     inTune = nowInTune;
@@ -378,16 +380,16 @@ void TunerComponent::timerCallback()
     if (showing)
     {
         const auto rounded = juce::roundToInt (displayedCents);
-        frequencyLabel.setText (current.frequencyHz > 0.0f ? juce::String (juce::roundToInt (current.frequencyHz)) + " Hz"
-                                                           : juce::String(),
-                                juce::dontSendNotification);
+        frequencyLabel.setText (
+            current.frequencyHz > 0.0f ? juce::String (juce::roundToInt (current.frequencyHz)) + " Hz" : juce::String(),
+            juce::dontSendNotification);
         centsLabel.setText ((rounded >= 0 ? "+" : "") + juce::String (rounded) + " Cents", juce::dontSendNotification);
         frequencyLabel.setColour (juce::Label::textColourId, textColour);
         centsLabel.setColour (juce::Label::textColourId, textColour);
     }
     else if (fading)
     {
-        for (auto* label : { &frequencyLabel, &centsLabel })
+        for (auto* label : {&frequencyLabel, &centsLabel})
         {
             label->setText ({}, juce::dontSendNotification);
             label->setColour (juce::Label::textColourId, readoutColour);
@@ -426,7 +428,8 @@ void TunerComponent::paintMeter (juce::Graphics& g, juce::Rectangle<float> area)
     const auto top = area.getY() + 6.0f;
     const auto height = juce::jmax (1.0f, area.getHeight() - 12.0f);
 
-    const auto pill = [&] (int i, juce::Colour colour, float alpha, float halfWidth) {
+    const auto pill = [&] (int i, juce::Colour colour, float alpha, float halfWidth)
+    {
         const auto width = juce::jmax (1.0f, 2.0f * halfWidth);
         const auto cx = segmentCentreX (area, i);
         g.setColour (colour.withAlpha (alphaByte (alpha)));
@@ -481,16 +484,16 @@ void TunerComponent::paintMeter (juce::Graphics& g, juce::Rectangle<float> area)
 //==============================================================================
 void TunerComponent::mouseDown (const juce::MouseEvent& e)
 {
-    if (! getLocalBounds().contains (e.getPosition()) && onClose)
+    if (!getLocalBounds().contains (e.getPosition()) && onClose)
         onClose();
 }
 
 void TunerComponent::mouseUp (const juce::MouseEvent& e)
 {
-    if (! titleLabel.getBounds().contains (e.getPosition()))
+    if (!titleLabel.getBounds().contains (e.getPosition()))
         return;
 
-    fastModeShown = ! fastModeShown;
+    fastModeShown = !fastModeShown;
 
     if (setFastMode)
         setFastMode (fastModeShown);
@@ -586,12 +589,12 @@ bool TunerComponent::ReferenceControl::hitTest (int x, int y)
 
 void TunerComponent::ReferenceControl::paint (juce::Graphics& g)
 {
-    if (! dragging && getValue)
+    if (!dragging && getValue)
         valueHz = clampedValue();
 
     const auto& props = getProperties();
-    const auto hover = props.contains (refHoverProperty) ? (float) props[refHoverProperty]
-                                                          : (isMouseOver() ? 1.0f : 0.0f);
+    const auto hover =
+        props.contains (refHoverProperty) ? (float) props[refHoverProperty] : (isMouseOver() ? 1.0f : 0.0f);
     auto textColour = fastTitleColour;
 
     if (dragging)
@@ -619,7 +622,8 @@ void TunerComponent::MuteLNF::drawButtonBackground (juce::Graphics& g, juce::But
     const bool on = button.getToggleState();
     const juce::Colour base (on ? 0xffc1131f : 0xff383838), hover (on ? 0xffd6361f : 0xff484848);
     const auto& props = button.getProperties();
-    const auto mix = props.contains (muteHoverProperty) ? (float) props[muteHoverProperty] : (highlighted ? 1.0f : 0.0f);
+    const auto mix =
+        props.contains (muteHoverProperty) ? (float) props[muteHoverProperty] : (highlighted ? 1.0f : 0.0f);
     const auto bounds = button.getLocalBounds().toFloat();
 
     g.setColour (base.interpolatedWith (hover, juce::jlimit (0.0f, 1.0f, mix)));

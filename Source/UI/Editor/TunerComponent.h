@@ -91,8 +91,8 @@ public:
     };
 
     juce::Label titleLabel, noteLabel, frequencyLabel, centsLabel;
-    juce::TextButton closeButton { "x" };
-    juce::TextButton muteButton { "MUTE" };
+    juce::TextButton closeButton{"x"};
+    juce::TextButton muteButton{"MUTE"};
     ReferenceControl referenceControl;
 
     // State the tests read.
@@ -149,7 +149,7 @@ private:
     double fadeStartTime = 0.0;
     float fadeStartAlpha = 1.0f;
     Animation activeMix;
-    juce::String shownNote { "-" }, pendingNote { "-" };
+    juce::String shownNote{"-"}, pendingNote{"-"};
     float noteFade = 1.0f, noteAlpha = 0.35f, pendingNoteAlpha = 0.35f;
     juce::int32 noteFadeState = 0;
     double noteFadeStart = 0.0;

@@ -16,8 +16,8 @@
 
 namespace
 {
-const juce::Identifier shortcutsProperty { "uiShortcutsEnabled" };
-const juce::Identifier suppressToggleOverlayProperty { "suppressToggleOverlay" };
+const juce::Identifier shortcutsProperty{"uiShortcutsEnabled"};
+const juce::Identifier suppressToggleOverlayProperty{"suppressToggleOverlay"};
 
 constexpr int timerIntervalMs = 16;
 constexpr float knobArcRadians = 2.3561945f; // 135 degrees either side of the top
@@ -32,12 +32,12 @@ struct TabSpec
     juce::Rectangle<int> bounds;
 };
 
-const std::array<TabSpec, 4> tabSpecs { {
-    { "VOR_ICON_PED_OFF_png", "VOR_ICON_PED_ON_png", "tabBypassPedals", { 336, 40, 48, 32 } },
-    { "VOR_ICON_AMP_OFF_png", "VOR_ICON_AMP_ON_png", "tabBypassAmp", { 416, 40, 64, 32 } },
-    { "VOR_ICON_CAB_OFF_png", "VOR_ICON_CAB_ON_png", "tabBypassCab", { 512, 40, 48, 32 } },
-    { "VOR_ICON_SFX_OFF_png", "VOR_ICON_SFX_ON_png", "tabBypassSfx", { 592, 40, 64, 32 } },
-} };
+const std::array<TabSpec, 4> tabSpecs{{
+    {"VOR_ICON_PED_OFF_png", "VOR_ICON_PED_ON_png", "tabBypassPedals", {336, 40, 48, 32}},
+    {"VOR_ICON_AMP_OFF_png", "VOR_ICON_AMP_ON_png", "tabBypassAmp", {416, 40, 64, 32}},
+    {"VOR_ICON_CAB_OFF_png", "VOR_ICON_CAB_ON_png", "tabBypassCab", {512, 40, 48, 32}},
+    {"VOR_ICON_SFX_OFF_png", "VOR_ICON_SFX_ON_png", "tabBypassSfx", {592, 40, 64, 32}},
+}};
 } // namespace
 
 //==============================================================================
@@ -57,30 +57,30 @@ void VortaneAudioProcessorEditor::setShortcutsEnabled (juce::AudioProcessor& own
 
 const std::array<const char*, 24>& VortaneAudioProcessorEditor::listenedParameterIds()
 {
-    static const std::array<const char*, 24> ids { "monoStereoMode",
-                                                   "channelSwitch",
-                                                   "kleanPowerAmp6L6",
-                                                   "amp7170PowerAmp6L6",
-                                                   "cab1On",
-                                                   "cab2On",
-                                                   "cabBypass",
-                                                   "cabEqBypass",
-                                                   "unmudOn",
-                                                   "tabBypassPedals",
-                                                   "tabBypassAmp",
-                                                   "tabBypassCab",
-                                                   "tabBypassSfx",
-                                                   "dynaCompMode",
-                                                   "vorOn",
-                                                   "delayRackOn",
-                                                   "reverbRackOn",
-                                                   "chorusRackOn",
-                                                   "chorusRackPrePost",
-                                                   "delayRackStereoMode",
-                                                   "overdrivePedalVintageMode",
-                                                   "delayRackSync",
-                                                   "delayRackTime",
-                                                   "delayRackDivision" };
+    static const std::array<const char*, 24> ids{"monoStereoMode",
+                                                 "channelSwitch",
+                                                 "kleanPowerAmp6L6",
+                                                 "amp7170PowerAmp6L6",
+                                                 "cab1On",
+                                                 "cab2On",
+                                                 "cabBypass",
+                                                 "cabEqBypass",
+                                                 "unmudOn",
+                                                 "tabBypassPedals",
+                                                 "tabBypassAmp",
+                                                 "tabBypassCab",
+                                                 "tabBypassSfx",
+                                                 "dynaCompMode",
+                                                 "vorOn",
+                                                 "delayRackOn",
+                                                 "reverbRackOn",
+                                                 "chorusRackOn",
+                                                 "chorusRackPrePost",
+                                                 "delayRackStereoMode",
+                                                 "overdrivePedalVintageMode",
+                                                 "delayRackSync",
+                                                 "delayRackTime",
+                                                 "delayRackDivision"};
     return ids;
 }
 
@@ -99,9 +99,8 @@ VortaneAudioProcessorEditor::VortaneAudioProcessorEditor (VortaneAudioProcessor&
 
     presetProvider = std::make_unique<PresetImpl> (processor, &cabSelection);
     presetProvider->afterLoad = [this] { refreshAfterPresetLoad(); };
-    presetProvider->publishUserIRBank = [this] (zelvox::presets::UserImpulseResponseList&& irs) {
-        processor.publishUserIRBank (std::move (irs));
-    };
+    presetProvider->publishUserIRBank = [this] (zelvox::presets::UserImpulseResponseList&& irs)
+    { processor.publishUserIRBank (std::move (irs)); };
 
     createPresetController (parts);
     presetBarLnf = makePresetBarLNF();
@@ -120,8 +119,8 @@ VortaneAudioProcessorEditor::VortaneAudioProcessorEditor (VortaneAudioProcessor&
     if (parts.makeSfx)
         sfxPage = parts.makeSfx (processor);
 
-    for (juce::Component* page : { (juce::Component*) pedalsPage.get(), (juce::Component*) ampPage.get(),
-                                   (juce::Component*) cabPage.get(), (juce::Component*) sfxPage.get() })
+    for (juce::Component* page : {(juce::Component*) pedalsPage.get(), (juce::Component*) ampPage.get(),
+                                  (juce::Component*) cabPage.get(), (juce::Component*) sfxPage.get()})
         if (page != nullptr)
             addAndMakeVisible (*page);
 
@@ -156,7 +155,8 @@ VortaneAudioProcessorEditor::VortaneAudioProcessorEditor (VortaneAudioProcessor&
     setupTopKnob (gateKnob, gateCaption, "GATE");
     setupTopKnob (outputKnob, outputCaption, "OUTPUT");
 
-    const auto makeSwap = [this] (juce::Slider& knob, juce::Label& caption, const char* text, const char* parameterID) {
+    const auto makeSwap = [this] (juce::Slider& knob, juce::Label& caption, const char* text, const char* parameterID)
+    {
         return std::make_unique<KnobLabelValueSwap> (
             knob, caption, [this, parameterID] { return currentValueText (parameterID); }, true, text,
             valueSwapHoldSeconds, valueSwapFadeSeconds);
@@ -190,7 +190,8 @@ VortaneAudioProcessorEditor::VortaneAudioProcessorEditor (VortaneAudioProcessor&
     }
 
     for (auto* tab : tabButtons)
-        tab->onDoubleClick = [tab] {
+        tab->onDoubleClick = [tab]
+        {
             if (tab->onSecondaryClick)
                 tab->onSecondaryClick();
         };
@@ -207,7 +208,7 @@ VortaneAudioProcessorEditor::VortaneAudioProcessorEditor (VortaneAudioProcessor&
 
     processor.addChangeListener (this);
 
-    if (! tree.state.hasProperty (shortcutsProperty))
+    if (!tree.state.hasProperty (shortcutsProperty))
         setShortcutsEnabled (processor, tree.state, true);
 
     showTab (juce::jlimit (0, 3, processor.getLastTab()));
@@ -243,7 +244,7 @@ VortaneAudioProcessorEditor::~VortaneAudioProcessorEditor()
     zelvox::ui::purgeAnimationRegistries (*this);
     closeAllDialogs();
 
-    for (auto* button : { &tunerButton, &monoStereoButton, &infoButton })
+    for (auto* button : {&tunerButton, &monoStereoButton, &infoButton})
         button->setLookAndFeel (nullptr);
 
     auto& tree = processor.getValueTreeState();
@@ -254,7 +255,7 @@ VortaneAudioProcessorEditor::~VortaneAudioProcessorEditor()
     processor.removeChangeListener (this);
 
     // The value swaps put the knobs' callbacks back; they go before the knobs and the look-and-feel.
-    for (auto* knob : { &inputKnob, &gateKnob, &outputKnob })
+    for (auto* knob : {&inputKnob, &gateKnob, &outputKnob})
         knob->setLookAndFeel (nullptr);
 
     if (presetController != nullptr)
@@ -304,7 +305,8 @@ void VortaneAudioProcessorEditor::holdHoverWhileDragging (juce::Slider& knob)
     auto previousEnd = knob.onDragEnd;
     juce::Component::SafePointer<juce::Slider> safeKnob (&knob);
 
-    knob.onDragStart = [previousStart, safeKnob] {
+    knob.onDragStart = [previousStart, safeKnob]
+    {
         if (previousStart)
             previousStart();
 
@@ -312,13 +314,14 @@ void VortaneAudioProcessorEditor::holdHoverWhileDragging (juce::Slider& knob)
             zelvox::ui::setHoverHeld (*safeKnob, true);
     };
 
-    knob.onDragEnd = [previousEnd, safeKnob] {
+    knob.onDragEnd = [previousEnd, safeKnob]
+    {
         if (previousEnd)
             previousEnd();
 
         if (safeKnob != nullptr)
-            zelvox::ui::setHoverHeld (*safeKnob, zelvox::ui::seams::isMouseOver (*safeKnob, true)
-                                                      || safeKnob->isMouseButtonDown (true));
+            zelvox::ui::setHoverHeld (*safeKnob, zelvox::ui::seams::isMouseOver (*safeKnob, true) ||
+                                                     safeKnob->isMouseButtonDown (true));
     };
 }
 
@@ -336,16 +339,16 @@ void VortaneAudioProcessorEditor::resized()
     const int w = getWidth(), h = getHeight();
     rebuildBackgroundCache();
 
-    inputMeterBounds = { 48, 40, 8, 88 };
-    outputMeterBounds = { 936, 40, 8, 88 };
+    inputMeterBounds = {48, 40, 8, 88};
+    outputMeterBounds = {936, 40, 8, 88};
 
     inputKnob.setBounds (72, 34, 88, 88);
     gateKnob.setBounds (168, 34, 88, 88);
     outputKnob.setBounds (840, 34, 88, 88);
 
-    for (auto [knob, caption] : { std::pair<juce::Slider*, juce::Label*> { &inputKnob, &inputCaption },
-                                  { &gateKnob, &gateCaption },
-                                  { &outputKnob, &outputCaption } })
+    for (auto [knob, caption] : {std::pair<juce::Slider*, juce::Label*>{&inputKnob, &inputCaption},
+                                 {&gateKnob, &gateCaption},
+                                 {&outputKnob, &outputCaption}})
         caption->setBounds (knob->getX(), knob->getBottom() - 12, knob->getWidth(), 24);
 
     if (presetController != nullptr)
@@ -360,8 +363,8 @@ void VortaneAudioProcessorEditor::resized()
 
     const int top = juce::jmin (topBarHeight, h);
 
-    for (juce::Component* page : { (juce::Component*) pedalsPage.get(), (juce::Component*) ampPage.get(),
-                                   (juce::Component*) cabPage.get(), (juce::Component*) sfxPage.get() })
+    for (juce::Component* page : {(juce::Component*) pedalsPage.get(), (juce::Component*) ampPage.get(),
+                                  (juce::Component*) cabPage.get(), (juce::Component*) sfxPage.get()})
         if (page != nullptr)
             page->setBounds (0, top, w, h - top);
 
@@ -371,7 +374,7 @@ void VortaneAudioProcessorEditor::resized()
         sfxPage->resized();
     }
 
-    for (auto* catcher : { tunerClickCatcher.get(), infoClickCatcher.get() })
+    for (auto* catcher : {tunerClickCatcher.get(), infoClickCatcher.get()})
         if (catcher != nullptr)
             catcher->setBounds (0, 0, w, h);
 
@@ -396,7 +399,7 @@ void VortaneAudioProcessorEditor::rebuildBackgroundCache()
 {
     const int w = getWidth(), h = getHeight();
 
-    if (! backgroundImage.isValid() || w < 1 || h < 1)
+    if (!backgroundImage.isValid() || w < 1 || h < 1)
     {
         backgroundCache = {};
         return;
@@ -410,7 +413,7 @@ void VortaneAudioProcessorEditor::rebuildBackgroundCache()
 
 juce::Image VortaneAudioProcessorEditor::makeBackgroundCache (const juce::Image& source, int w, int h)
 {
-    if (! source.isValid() || w < 1 || h < 1)
+    if (!source.isValid() || w < 1 || h < 1)
         return {};
 
     juce::Image cache (juce::Image::ARGB, w, h, true);
@@ -432,13 +435,13 @@ juce::Image VortaneAudioProcessorEditor::makeBackgroundCache (const juce::Image&
 void VortaneAudioProcessorEditor::paintBackground (juce::Graphics& g, const juce::Image& cache,
                                                    juce::Rectangle<int> bounds)
 {
-    if (! cache.isValid())
+    if (!cache.isValid())
     {
         g.fillAll (juce::Colours::black);
         return;
     }
 
-    if (! g.getClipBounds().isEmpty())
+    if (!g.getClipBounds().isEmpty())
         g.drawImage (cache, bounds.toFloat(), juce::RectanglePlacement::stretchToFit);
 }
 
@@ -512,8 +515,8 @@ void VortaneAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
         g.reduceClipRegion (area);
         g.drawImage (logoImage, area.toFloat(), juce::RectanglePlacement::stretchToFit);
 
-        const auto hover = getHoverLevel (infoButton, seams::isMouseOver (infoButton, true)
-                                                          || infoButton.isMouseButtonDown (true));
+        const auto hover =
+            getHoverLevel (infoButton, seams::isMouseOver (infoButton, true) || infoButton.isMouseButtonDown (true));
 
         if (hover > 0.001f)
         {
@@ -526,7 +529,8 @@ void VortaneAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
     {
         const auto b = tunerButton.getBounds().toFloat();
         g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-        g.drawImage (tunerIcon, { b.getX() + b.getWidth() * 0.5f - 12.0f, b.getY() + b.getHeight() * 0.5f - 12.0f, 24.0f, 24.0f },
+        g.drawImage (tunerIcon,
+                     {b.getX() + b.getWidth() * 0.5f - 12.0f, b.getY() + b.getHeight() * 0.5f - 12.0f, 24.0f, 24.0f},
                      juce::RectanglePlacement::stretchToFit);
     }
 }

@@ -20,19 +20,19 @@ TEST_F (EditorTest, TheTopBarAndThePagesSitWhereTheLayoutPutsThem)
         juce::Component* component;
         juce::Rectangle<int> bounds;
     } cases[] = {
-        { "input knob", &e.getInputKnob(), { 72, 34, 88, 88 } },
-        { "preset bar", &e.getPresetBar()->getBarComponent(), { 272, 88, 448, 40 } },
-        { "MO", &e.getMonoStereoButton(), { 784, 88, 40, 40 } },
-        { "TUNER", &e.getTunerButton(), { 736, 88, 40, 40 } },
-        { "info button", &e.getInfoButton(), { 736, 40, 88, 29 } },
-        { "pedals tab", &e.getTabButton (0), { 336, 40, 48, 32 } },
-        { "amps tab", &e.getTabButton (1), { 416, 40, 64, 32 } },
-        { "cabs tab", &e.getTabButton (2), { 512, 40, 48, 32 } },
-        { "rack tab", &e.getTabButton (3), { 592, 40, 64, 32 } },
-        { "pedals page", e.getPedalsPage(), { 0, 144, 992, 576 } },
-        { "amp page", e.getAmpPage(), { 0, 144, 992, 576 } },
-        { "cab page", e.getCabPage(), { 0, 144, 992, 576 } },
-        { "rack page", e.getSfxPage(), { 0, 144, 992, 576 } },
+        {"input knob", &e.getInputKnob(), {72, 34, 88, 88}},
+        {"preset bar", &e.getPresetBar()->getBarComponent(), {272, 88, 448, 40}},
+        {"MO", &e.getMonoStereoButton(), {784, 88, 40, 40}},
+        {"TUNER", &e.getTunerButton(), {736, 88, 40, 40}},
+        {"info button", &e.getInfoButton(), {736, 40, 88, 29}},
+        {"pedals tab", &e.getTabButton (0), {336, 40, 48, 32}},
+        {"amps tab", &e.getTabButton (1), {416, 40, 64, 32}},
+        {"cabs tab", &e.getTabButton (2), {512, 40, 48, 32}},
+        {"rack tab", &e.getTabButton (3), {592, 40, 64, 32}},
+        {"pedals page", e.getPedalsPage(), {0, 144, 992, 576}},
+        {"amp page", e.getAmpPage(), {0, 144, 992, 576}},
+        {"cab page", e.getCabPage(), {0, 144, 992, 576}},
+        {"rack page", e.getSfxPage(), {0, 144, 992, 576}},
     };
 
     for (const auto& c : cases)
@@ -45,16 +45,16 @@ TEST_F (EditorTest, TheTopBarAndThePagesSitWhereTheLayoutPutsThem)
 
 TEST_F (EditorTest, SnapshotShowsTheBackgroundTheMeterTrackAndTheSelectedTabDot)
 {
-    const auto image = vortane::snapshot::paintEditor ({ 2, false, false });
+    const auto image = vortane::snapshot::paintEditor ({2, false, false});
     ASSERT_EQ (image.getWidth(), 992);
     ASSERT_EQ (image.getHeight(), 720);
 
     // The top bar is the artwork, not black.
-    EXPECT_GT (maxBrightness (image, { 0, 0, 40, 30 }), 20);
+    EXPECT_GT (maxBrightness (image, {0, 0, 40, 30}), 20);
 
     // Meters at zero level: only the track, #FF2d2d2d.
-    EXPECT_TRUE (coloursNear (meanColour (image, { 49, 50, 6, 60 }), juce::Colour (0xff2d2d2d), 2));
-    EXPECT_TRUE (coloursNear (meanColour (image, { 937, 50, 6, 60 }), juce::Colour (0xff2d2d2d), 2));
+    EXPECT_TRUE (coloursNear (meanColour (image, {49, 50, 6, 60}), juce::Colour (0xff2d2d2d), 2));
+    EXPECT_TRUE (coloursNear (meanColour (image, {937, 50, 6, 60}), juce::Colour (0xff2d2d2d), 2));
 
     // The white dot sits 8 px above the selected tab (cabs: x 512 + 24 - 4, y 40 - 16), not above the others.
     EXPECT_TRUE (coloursNear (pixelAt (image, 536, 28), juce::Colours::white, 10));
@@ -75,7 +75,7 @@ TEST_F (EditorTest, MissingArtworkPaintsPlainBlack)
     // A source wider than the editor's proportions keeps its middle: a red centre band survives.
     juce::Image wide (juce::Image::ARGB, 300, 100, true);
     wide.clear (wide.getBounds(), juce::Colours::blue);
-    wide.clear ({ 100, 0, 100, 100 }, juce::Colours::red);
+    wide.clear ({100, 0, 100, 100}, juce::Colours::red);
     const auto cache = Editor::makeBackgroundCache (wide, 100, 100);
     EXPECT_TRUE (coloursNear (pixelAt (cache, 50, 50), juce::Colours::red, 4));
     EXPECT_TRUE (coloursNear (pixelAt (cache, 2, 50), juce::Colours::red, 4));
@@ -83,10 +83,11 @@ TEST_F (EditorTest, MissingArtworkPaintsPlainBlack)
 
 TEST_F (EditorTest, MeterDrawsTheTrackAloneUpToHalfAPixelThenARedTopWhiteFoot)
 {
-    const auto paintMeter = [] (float level) {
+    const auto paintMeter = [] (float level)
+    {
         juce::Image image (juce::Image::ARGB, 8, 88, true);
         juce::Graphics g (image);
-        Editor::drawLevelMeter (g, { 0, 0, 8, 88 }, level);
+        Editor::drawLevelMeter (g, {0, 0, 8, 88}, level);
         return image;
     };
 
@@ -116,7 +117,7 @@ TEST_F (EditorTest, TheTunerIconIsHiddenWhileTheInfoCardIsOpen)
 
 TEST_F (EditorTest, TheLastTabComesBackClamped)
 {
-    for (auto [stored, shown] : { std::pair { 5, 3 }, { -2, 0 }, { 2, 2 }, { 0, 0 } })
+    for (auto [stored, shown] : {std::pair{5, 3}, {-2, 0}, {2, 2}, {0, 0}})
     {
         processor->setLastTab (stored);
         auto& e = openEditor();

@@ -13,21 +13,21 @@ struct KeyCase
     juce::juce_wchar character;
     bool shortcutsOn;
     bool consumed;
-    int tabAfter;         // -1: unchanged (starts on 1)
+    int tabAfter; // -1: unchanged (starts on 1)
     bool flipsChannel;
     bool togglesAdvanced;
     bool togglesTuner;
 };
 
 const KeyCase keyCases[] = {
-    { 't', true, true, -1, false, false, true },   { 'T', false, true, -1, false, false, true },
-    { 'm', true, true, -1, true, false, false },   { 'M', false, false, -1, false, false, false },
-    { 'p', true, true, 0, false, false, false },   { 'P', false, false, -1, false, false, false },
-    { 'i', true, true, -1, false, true, false },   { 'I', false, true, -1, false, true, false },
-    { 'a', true, true, 1, false, false, false },   { 'a', false, false, -1, false, false, false },
-    { 'c', true, true, 2, false, false, false },   { 'C', false, false, -1, false, false, false },
-    { 's', true, true, 3, false, false, false },   { 'S', false, false, -1, false, false, false },
-    { 'x', true, false, -1, false, false, false }, { '1', true, false, -1, false, false, false },
+    {'t', true, true, -1, false, false, true},   {'T', false, true, -1, false, false, true},
+    {'m', true, true, -1, true, false, false},   {'M', false, false, -1, false, false, false},
+    {'p', true, true, 0, false, false, false},   {'P', false, false, -1, false, false, false},
+    {'i', true, true, -1, false, true, false},   {'I', false, true, -1, false, true, false},
+    {'a', true, true, 1, false, false, false},   {'a', false, false, -1, false, false, false},
+    {'c', true, true, 2, false, false, false},   {'C', false, false, -1, false, false, false},
+    {'s', true, true, 3, false, false, false},   {'S', false, false, -1, false, false, false},
+    {'x', true, false, -1, false, false, false}, {'1', true, false, -1, false, false, false},
 };
 
 TEST_F (EditorTest, KeysFollowTheShortcutTable)
@@ -84,7 +84,7 @@ TEST_F (EditorTest, AClickOutsideTheTunerClosesItAndKeepsMute)
     EXPECT_FALSE (processor->isTunerMuted());
 
     ASSERT_NE (e.getTunerClickCatcher(), nullptr);
-    Mouse (*e.getTunerClickCatcher()).down ({ 20, 700 }); // the catcher goes with the press
+    Mouse (*e.getTunerClickCatcher()).down ({20, 700}); // the catcher goes with the press
     EXPECT_EQ (e.getTunerPanel(), nullptr);
     EXPECT_FALSE (e.isTunerMutedForNextOpen());
 
@@ -118,14 +118,14 @@ TEST_F (EditorTest, RightClickOnATabFlipsItsBypassDoubleClickShowsAndFlipsOnce)
     auto& cabs = e.getTabButton (2);
     const auto before = get ("tabBypassCab");
 
-    Mouse (cabs).click ({ 10, 10 }, juce::ModifierKeys::rightButtonModifier);
+    Mouse (cabs).click ({10, 10}, juce::ModifierKeys::rightButtonModifier);
     EXPECT_NE (get ("tabBypassCab"), before);
     EXPECT_EQ (e.getCurrentTab(), 1) << "the page is not shown";
     runPoller();
     EXPECT_EQ (cabs.isBypassed(), get ("tabBypassCab") > 0.5f);
 
     const auto flipped = get ("tabBypassCab");
-    Mouse (cabs).doubleClick ({ 10, 10 });
+    Mouse (cabs).doubleClick ({10, 10});
     EXPECT_EQ (e.getCurrentTab(), 2);
     EXPECT_NE (get ("tabBypassCab"), flipped) << "flipped once";
     EXPECT_EQ (get ("tabBypassCab"), before);
@@ -173,13 +173,13 @@ TEST_F (EditorTest, MonoStereoIsDisabledWithAMonoInputOrOutput)
     runPoller();
     EXPECT_EQ (e.getMonoStereoButton().getButtonText(), "S");
 
-    for (auto [inputs, outputs] : { std::pair { 1, 2 }, { 2, 1 } })
+    for (auto [inputs, outputs] : {std::pair{1, 2}, {2, 1}})
     {
         auto layout = processor->getBusesLayout();
         layout.inputBuses.getReference (0) = juce::AudioChannelSet::canonicalChannelSet (inputs);
         layout.outputBuses.getReference (0) = juce::AudioChannelSet::canonicalChannelSet (outputs);
 
-        if (! processor->setBusesLayout (layout))
+        if (!processor->setBusesLayout (layout))
             continue; // a layout the processor refuses cannot reach the editor
 
         tick();

@@ -27,24 +27,24 @@ struct RefreshCase
 };
 
 const RefreshCase refreshCases[] = {
-    { "channelSwitch", Editor::ampChannelBit, "bindChannelControls", "amp" },
-    { "kleanPowerAmp6L6", Editor::powerAmpLabelBit, "updatePowerAmpLabel", "amp" },
-    { "amp7170PowerAmp6L6", Editor::powerAmpLabelBit, "updatePowerAmpLabel", "amp" },
-    { "chorusRackPrePost", Editor::chorusPrePostBit, "", "sfx" },
-    { "tabBypassPedals", Editor::tabBypassBit, "", "" },
-    { "tabBypassAmp", Editor::tabBypassBit | Editor::ampBypassRepaintBit, "", "amp" },
-    { "tabBypassCab", Editor::tabBypassBit, "", "" },
-    { "tabBypassSfx", Editor::tabBypassBit, "", "" },
-    { "cab1On", Editor::cabBlendBit, "applyBlendForEnabledCabs", "cab" },
-    { "cab2On", Editor::cabBlendBit, "updateBlendDisplay", "cab" },
-    { "cabEqBypass", Editor::cabEqBit, "updateEqButton", "cab" },
-    { "unmudOn", Editor::cabEqBit, "updateEqCardState", "cab" },
-    { "delayRackStereoMode", Editor::delayStereoBit, "updateStereoModeSwitch", "sfx" },
-    { "monoStereoMode", Editor::monoStereoBit, "", "" },
-    { "delayRackSync", Editor::delaySyncBit, "bindDelayTimeKnob", "sfx" },
-    { "overdrivePedalVintageMode", Editor::vintageModeBit, "", "pedals" },
-    { "delayRackTime", Editor::delayTimeBit, "bindDelayTimeKnob", "sfx" },
-    { "delayRackDivision", Editor::delayTimeBit, "bindDelayTimeKnob", "sfx" },
+    {"channelSwitch", Editor::ampChannelBit, "bindChannelControls", "amp"},
+    {"kleanPowerAmp6L6", Editor::powerAmpLabelBit, "updatePowerAmpLabel", "amp"},
+    {"amp7170PowerAmp6L6", Editor::powerAmpLabelBit, "updatePowerAmpLabel", "amp"},
+    {"chorusRackPrePost", Editor::chorusPrePostBit, "", "sfx"},
+    {"tabBypassPedals", Editor::tabBypassBit, "", ""},
+    {"tabBypassAmp", Editor::tabBypassBit | Editor::ampBypassRepaintBit, "", "amp"},
+    {"tabBypassCab", Editor::tabBypassBit, "", ""},
+    {"tabBypassSfx", Editor::tabBypassBit, "", ""},
+    {"cab1On", Editor::cabBlendBit, "applyBlendForEnabledCabs", "cab"},
+    {"cab2On", Editor::cabBlendBit, "updateBlendDisplay", "cab"},
+    {"cabEqBypass", Editor::cabEqBit, "updateEqButton", "cab"},
+    {"unmudOn", Editor::cabEqBit, "updateEqCardState", "cab"},
+    {"delayRackStereoMode", Editor::delayStereoBit, "updateStereoModeSwitch", "sfx"},
+    {"monoStereoMode", Editor::monoStereoBit, "", ""},
+    {"delayRackSync", Editor::delaySyncBit, "bindDelayTimeKnob", "sfx"},
+    {"overdrivePedalVintageMode", Editor::vintageModeBit, "", "pedals"},
+    {"delayRackTime", Editor::delayTimeBit, "bindDelayTimeKnob", "sfx"},
+    {"delayRackDivision", Editor::delayTimeBit, "bindDelayTimeKnob", "sfx"},
 };
 
 TEST_F (EditorTest, EachListenedParameterReachesItsRefreshAndNothingElse)
@@ -72,9 +72,10 @@ TEST_F (EditorTest, EachListenedParameterReachesItsRefreshAndNothingElse)
         if (call.isNotEmpty())
             EXPECT_GE (logOf (page).count (call), 1) << logOf (page).calls.joinIntoString (" ");
 
-        for (const auto* other : { "amp", "cab", "sfx", "pedals" })
+        for (const auto* other : {"amp", "cab", "sfx", "pedals"})
             if (page != other)
-                EXPECT_TRUE (logOf (other).calls.isEmpty()) << other << ": " << logOf (other).calls.joinIntoString (" ");
+                EXPECT_TRUE (logOf (other).calls.isEmpty())
+                    << other << ": " << logOf (other).calls.joinIntoString (" ");
 
         if (page == "sfx" && call.isEmpty())
             EXPECT_EQ (std::count (repainted.begin(), repainted.end(), sfx().getChorusPrePostSwitch()), 1);
@@ -96,7 +97,7 @@ TEST_F (EditorTest, SwitchesThatSetNoBitRefreshNothing)
 {
     openEditor();
 
-    for (const auto* id : { "cabBypass", "dynaCompMode", "vorOn", "delayRackOn", "reverbRackOn", "chorusRackOn" })
+    for (const auto* id : {"cabBypass", "dynaCompMode", "vorOn", "delayRackOn", "reverbRackOn", "chorusRackOn"})
     {
         SCOPED_TRACE (id);
         EXPECT_EQ (Editor::refreshBitsFor (id), 0u);
@@ -105,7 +106,7 @@ TEST_F (EditorTest, SwitchesThatSetNoBitRefreshNothing)
         change (*this, param (id));
         runPoller();
 
-        for (auto* log : { &amp().log, &cab().log, &sfx().log, &pedals().log })
+        for (auto* log : {&amp().log, &cab().log, &sfx().log, &pedals().log})
             EXPECT_TRUE (log->calls.isEmpty()) << log->calls.joinIntoString (" ");
     }
 }
@@ -135,13 +136,15 @@ TEST_F (EditorTest, ChangesFromAnotherThreadOnlyMarkTheMask)
     runPoller();
     clearLogs();
 
-    std::thread automation ([this] {
-        for (int i = 0; i < 50; ++i)
+    std::thread automation (
+        [this]
         {
-            change (*this, param ("delayRackSync"));
-            change (*this, param ("cab1On"));
-        }
-    });
+            for (int i = 0; i < 50; ++i)
+            {
+                change (*this, param ("delayRackSync"));
+                change (*this, param ("cab1On"));
+            }
+        });
     automation.join();
 
     EXPECT_TRUE (sfx().log.calls.isEmpty()) << "no component was touched off the message thread";
@@ -164,21 +167,21 @@ const float tick = 1.0f / 60.0f;
 
 const MeterCase meterCases[] = {
     // A rise arms the hold and follows the 40 ms attack (24 full scales per second is the cap).
-    { "rise from 0 to 1 follows the attack", tick, 0.0f, 1.0f, 0.0f, 1.0f - std::exp (-tick / 0.04f), 0.1f },
-    { "a long tick lands within the snap and takes the target", 0.25f, 0.0f, 1.0f, 0.0f, 1.0f, 0.1f },
+    {"rise from 0 to 1 follows the attack", tick, 0.0f, 1.0f, 0.0f, 1.0f - std::exp (-tick / 0.04f), 0.1f},
+    {"a long tick lands within the snap and takes the target", 0.25f, 0.0f, 1.0f, 0.0f, 1.0f, 0.1f},
     // Small rises follow the 40 ms attack.
-    { "small rise follows the attack", tick, 0.5f, 0.6f, 0.0f, 0.5f + 0.1f * (1.0f - std::exp (-tick / 0.04f)), 0.1f },
+    {"small rise follows the attack", tick, 0.5f, 0.6f, 0.0f, 0.5f + 0.1f * (1.0f - std::exp (-tick / 0.04f)), 0.1f},
     // While the hold runs the level stays.
-    { "the hold keeps the level", tick, 0.8f, 0.0f, 0.1f, 0.8f, 0.1f - tick },
+    {"the hold keeps the level", tick, 0.8f, 0.0f, 0.1f, 0.8f, 0.1f - tick},
     // After the hold the level falls with the 420 ms release.
-    { "fall after the hold", tick, 0.8f, 0.0f, 0.0f, 0.8f * std::exp (-tick / 0.42f), 0.0f },
+    {"fall after the hold", tick, 0.8f, 0.0f, 0.0f, 0.8f * std::exp (-tick / 0.42f), 0.0f},
     // Small falls follow the 420 ms release.
-    { "small fall follows the release", tick, 0.5f, 0.45f, 0.0f, 0.5f - 0.05f * (1.0f - std::exp (-tick / 0.42f)), 0.0f },
+    {"small fall follows the release", tick, 0.5f, 0.45f, 0.0f, 0.5f - 0.05f * (1.0f - std::exp (-tick / 0.42f)), 0.0f},
     // Within 0.002 of the target it snaps.
-    { "snaps onto a near target", tick, 0.5f, 0.5015f, 0.0f, 0.5015f, 0.1f },
-    { "non-finite target counts as 0", tick, 0.0f, std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f, 0.1f },
-    { "non-finite display counts as 0", tick, std::numeric_limits<float>::infinity(), 0.0f, 0.0f, 0.0f, 0.1f },
-    { "targets above 1 count as 1", 1.0f, 1.0f, 7.0f, 0.0f, 1.0f, 0.1f },
+    {"snaps onto a near target", tick, 0.5f, 0.5015f, 0.0f, 0.5015f, 0.1f},
+    {"non-finite target counts as 0", tick, 0.0f, std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f, 0.1f},
+    {"non-finite display counts as 0", tick, std::numeric_limits<float>::infinity(), 0.0f, 0.0f, 0.0f, 0.1f},
+    {"targets above 1 count as 1", 1.0f, 1.0f, 7.0f, 0.0f, 1.0f, 0.1f},
 };
 
 TEST (MeterBallistics, SmoothMeterLevelFollowsItsTable)
@@ -299,7 +302,7 @@ TEST_F (EditorTest, ThePresetNameIsHandedOverOnlyWhenItChanges)
 
     processor->markPresetClean ("User/Lead");
     tick (2);
-    EXPECT_EQ (presetBar().log.calls, juce::StringArray ({ "setCurrentPreset(User/Lead,0)", "updateDisplayedName" }));
+    EXPECT_EQ (presetBar().log.calls, juce::StringArray ({"setCurrentPreset(User/Lead,0)", "updateDisplayedName"}));
     EXPECT_EQ (presetBar().bar.text, "Lead");
 }
 
@@ -336,12 +339,12 @@ TEST_F (EditorTest, APresetLoadRefreshesEveryPageThatFollowsTheSound)
     EXPECT_EQ (amp().log.count ("bindChannelControls"), 1);
     EXPECT_GE (amp().log.count ("updatePowerAmpLabel"), 1);
     EXPECT_EQ (sfx().log.count ("bindDelayTimeKnob"), 1);
-    EXPECT_EQ (cab().log.calls, juce::StringArray ({ "applyBlendForEnabledCabs", "updateBlendDisplay", "updateEqButton",
-                                                     "updateEqCardState" }));
+    EXPECT_EQ (cab().log.calls, juce::StringArray ({"applyBlendForEnabledCabs", "updateBlendDisplay", "updateEqButton",
+                                                    "updateEqCardState"}));
 
     clearLogs();
     e.changeListenerCallback (processor.get());
-    EXPECT_EQ (cab().log.calls, juce::StringArray ({ "updateEqCardState" }));
+    EXPECT_EQ (cab().log.calls, juce::StringArray ({"updateEqCardState"}));
 }
 
 TEST_F (EditorTest, APressOnThePresetBarFlashesItForThreeHundredMilliseconds)
@@ -351,11 +354,11 @@ TEST_F (EditorTest, APressOnThePresetBarFlashesItForThreeHundredMilliseconds)
     const juce::Rectangle<int> probe (290, 100, 20, 16);
     const auto plain = meanColour (paintComponent (e), probe);
 
-    Mouse (e).down ({ 500, 600 }); // on the editor itself: nothing
+    Mouse (e).down ({500, 600}); // on the editor itself: nothing
     EXPECT_TRUE (coloursNear (meanColour (paintComponent (e), probe), plain, 1));
 
     // JUCE hands a mouse listener the bar's own event.
-    e.mouseDown (Mouse (bar).makeEvent ({ 20, 20 }, juce::ModifierKeys::leftButtonModifier, 1, false));
+    e.mouseDown (Mouse (bar).makeEvent ({20, 20}, juce::ModifierKeys::leftButtonModifier, 1, false));
     const auto flashed = meanColour (paintComponent (e), probe);
     EXPECT_GT (flashed.getBrightness(), plain.getBrightness() + 0.05f) << "the grey flash over the bar";
 

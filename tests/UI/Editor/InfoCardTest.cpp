@@ -23,7 +23,8 @@ TEST_F (EditorTest, ShortcutsButtonSwitchesTheSettingAndTheKeysWithIt)
 
     e.toggleInfoCard();
     e.toggleInfoCard();
-    EXPECT_FALSE ((bool) e.getInfoCard()->shortcutsButton.getProperties()["isLit"]) << "reopened with the current setting";
+    EXPECT_FALSE ((bool) e.getInfoCard()->shortcutsButton.getProperties()["isLit"])
+        << "reopened with the current setting";
     e.getInfoCard()->shortcutsButton.triggerClick();
     dispatchFor (20);
     EXPECT_TRUE (e.keyPressed (juce::KeyPress ('c', {}, 'c')));
@@ -42,7 +43,7 @@ TEST_F (EditorTest, PageButtonsFlashAndOpenTheirAddress)
     dispatchFor (20);
     InfoCard::pageLauncher() = saved;
 
-    EXPECT_EQ (opened, juce::StringArray ({ InfoCard::manualsAddress, InfoCard::websiteAddress }));
+    EXPECT_EQ (opened, juce::StringArray ({InfoCard::manualsAddress, InfoCard::websiteAddress}));
     ui.advance (20);
     EXPECT_GT (zelvox::ui::getClickFlashAmount (e.getInfoCard()->manualButton), 0.0f);
     EXPECT_EQ (InfoCard::makeVersionText (false), "VORTANE v1.5.0*");
@@ -52,12 +53,12 @@ TEST_F (EditorTest, AClickOnTheCardKeepsItAClickOutsideClosesIt)
 {
     auto& e = openEditor();
     e.toggleInfoCard();
-    Mouse (*e.getInfoCard()).click ({ 120, 40 });
+    Mouse (*e.getInfoCard()).click ({120, 40});
     EXPECT_NE (e.getInfoCard(), nullptr);
 
     auto* catcher = e.getChildComponent (e.getIndexOfChildComponent (e.getInfoCard()) - 1);
     ASSERT_NE (dynamic_cast<zelvox::ui::OverlayClickCatcher*> (catcher), nullptr);
-    Mouse (*catcher).down ({ 100, 600 }); // the catcher goes with the press
+    Mouse (*catcher).down ({100, 600}); // the catcher goes with the press
     EXPECT_EQ (e.getInfoCard(), nullptr);
 }
 } // namespace

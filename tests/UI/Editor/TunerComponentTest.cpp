@@ -97,7 +97,7 @@ TEST_F (TunerPanelTest, InTuneFlashesGreenOnEntryAndLightsTheCentreWithinThreeCe
     note (64, 0.5f, 329.7f);
     int ticksToTune = 0;
 
-    while (! panel->isInTune() && ticksToTune < 200)
+    while (!panel->isInTune() && ticksToTune < 200)
     {
         step();
         ++ticksToTune;
@@ -118,7 +118,7 @@ TEST_F (TunerPanelTest, InTuneFlashesGreenOnEntryAndLightsTheCentreWithinThreeCe
 
 TEST_F (TunerPanelTest, HoldAndFadeFollowTheMode)
 {
-    for (bool fastMode : { false, true })
+    for (bool fastMode : {false, true})
     {
         SCOPED_TRACE (fastMode ? "fast" : "normal");
         fast = fastMode;
@@ -148,15 +148,15 @@ TEST_F (TunerPanelTest, TheReferenceControlDragsWheelsAndResets)
 {
     auto& control = panel->referenceControl;
     Mouse mouse (control);
-    mouse.down ({ 40, 20 });
-    mouse.drag ({ 40, -20 });
-    mouse.up ({ 40, -20 });
+    mouse.down ({40, 20});
+    mouse.drag ({40, -20});
+    mouse.up ({40, -20});
     EXPECT_EQ (referenceHz, 445.0f) << "40 px up is 5 Hz";
 
-    juce::MouseWheelDetails up {}, down {};
+    juce::MouseWheelDetails up{}, down{};
     up.deltaY = 1.0f;
     down.deltaY = -1.0f;
-    const auto event = mouse.makeEvent ({ 40, 20 }, {}, 0, false);
+    const auto event = mouse.makeEvent ({40, 20}, {}, 0, false);
 
     for (int i = 0; i < 40; ++i)
         control.mouseWheelMove (event, up);
@@ -166,7 +166,7 @@ TEST_F (TunerPanelTest, TheReferenceControlDragsWheelsAndResets)
         control.mouseWheelMove (event, down);
     EXPECT_EQ (referenceHz, 390.0f);
 
-    mouse.doubleClick ({ 40, 20 });
+    mouse.doubleClick ({40, 20});
     EXPECT_EQ (referenceHz, 440.0f);
 }
 
@@ -174,12 +174,12 @@ TEST_F (TunerPanelTest, ATitleClickFlipsFastModeAndItsColour)
 {
     EXPECT_EQ (panel->titleLabel.findColour (juce::Label::textColourId), juce::Colour (0xffe6e7e8));
     Mouse mouse (*panel);
-    mouse.click ({ 100, 60 });
+    mouse.click ({100, 60});
     EXPECT_TRUE (fast);
     EXPECT_TRUE (panel->isFastModeShown());
     EXPECT_EQ (panel->titleLabel.findColour (juce::Label::textColourId), juce::Colour (0xff669cbd));
 
-    mouse.click ({ 400, 300 }); // not on the title
+    mouse.click ({400, 300}); // not on the title
     EXPECT_TRUE (fast);
     EXPECT_EQ (closes, 0) << "a press inside the panel does not close it";
 }
@@ -191,7 +191,7 @@ TEST_F (TunerPanelTest, MuteReportsEachClick)
     panel->muteButton.triggerClick();
     panel->muteButton.triggerClick();
     dispatchFor (20);
-    EXPECT_EQ (told, (std::vector<bool> { false, true }));
+    EXPECT_EQ (told, (std::vector<bool>{false, true}));
 }
 
 //==============================================================================
@@ -205,7 +205,7 @@ TEST_F (EditorTest, ATone110HzThroughTheProcessorReadsA110)
 
     bool locked = false;
 
-    for (int round = 0; round < 300 && ! locked; ++round)
+    for (int round = 0; round < 300 && !locked; ++round)
     {
         playSine (110.0f, 0.3f, 4);
         juce::Thread::sleep (2);
