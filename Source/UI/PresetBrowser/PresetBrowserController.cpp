@@ -5,19 +5,12 @@
 namespace zelvox::presets
 {
 Controller::Controller (Provider& p, View& v, Dialogs& d, const Style& s, const Config& c) :
-    provider (p),
-    view (v),
-    dialogs (d),
-    style (s),
-    config (c)
+    provider (p), view (v), dialogs (d), style (s), config (c)
 {
     refreshPresetList();
 }
 
-Controller::Controller (Provider& p, View& v, Dialogs& d) :
-    Controller (p, v, d, Style(), Config())
-{
-}
+Controller::Controller (Provider& p, View& v, Dialogs& d) : Controller (p, v, d, Style(), Config()) {}
 
 Controller::~Controller() = default;
 
@@ -33,7 +26,7 @@ void Controller::loadPresetById (const juce::String& requestedId)
     if (id.isEmpty())
         return;
 
-    if (! presetFileExists (id))
+    if (!presetFileExists (id))
     {
         showLoadFailure();
         return;
@@ -42,7 +35,7 @@ void Controller::loadPresetById (const juce::String& requestedId)
     if (callbacks.onBeforeLoad != nullptr)
         callbacks.onBeforeLoad (id);
 
-    if (! provider.loadPreset (id))
+    if (!provider.loadPreset (id))
     {
         showLoadFailure();
         return;

@@ -47,7 +47,7 @@ public:
         float flashAlpha = 0.4f;
         juce::int32 flashRiseMs = 50;
         juce::int32 flashFallMs = 300;
-        float unusedFloats[2] = { 21.0f, 21.0f };
+        float unusedFloats[2] = {21.0f, 21.0f};
     };
 
     /** Optional hooks; all empty in the editor. */
@@ -94,8 +94,8 @@ public:
                                   std::function<void()> onConfirm, std::function<void()> onCancel,
                                   const juce::String& confirmText, const juce::String& cancelText) = 0;
 
-        virtual void showMessage (const juce::String& title, const juce::String& message,
-                                  std::function<void()> onOk, const juce::String& buttonText) = 0;
+        virtual void showMessage (const juce::String& title, const juce::String& message, std::function<void()> onOk,
+                                  const juce::String& buttonText) = 0;
     };
 
     /** A save waiting for its overwrite answer: the id and its file as it was before saving. */
@@ -175,7 +175,7 @@ private:
     Config config;
     Callbacks callbacks;
     PresetListing listing;
-    juce::String currentId { "Factory/Default" };
+    juce::String currentId{"Factory/Default"};
     bool modified = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (Controller)

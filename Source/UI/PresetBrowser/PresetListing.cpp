@@ -12,8 +12,14 @@ namespace
 {
 const juce::String bullet = juce::String (" ") + juce::String::charToString ((juce::juce_wchar) 0x2022) + " ";
 
-bool isFactoryBank (const juce::String& bank) { return bank.equalsIgnoreCase (factoryBankName); }
-bool isUserBank (const juce::String& bank) { return bank.equalsIgnoreCase (userBankName); }
+bool isFactoryBank (const juce::String& bank)
+{
+    return bank.equalsIgnoreCase (factoryBankName);
+}
+bool isUserBank (const juce::String& bank)
+{
+    return bank.equalsIgnoreCase (userBankName);
+}
 
 juce::String nameOrWholeId (const juce::String& id, const juce::String& separator)
 {
@@ -28,34 +34,41 @@ juce::String slashShortForm (const juce::String& id)
     return slash < 0 || slash == id.length() - 1 ? id : id.substring (slash + 1);
 }
 
-bool naturallyBefore (const juce::String& a, const juce::String& b) { return compareNatural (a, b) < 0; }
+bool naturallyBefore (const juce::String& a, const juce::String& b)
+{
+    return compareNatural (a, b) < 0;
+}
 
 void sortById (std::vector<PresetEntry>& entries)
 {
-    std::sort (entries.begin(), entries.end(), [] (const PresetEntry& a, const PresetEntry& b)
-               { return naturallyBefore (a.id, b.id); });
+    std::sort (entries.begin(), entries.end(),
+               [] (const PresetEntry& a, const PresetEntry& b) { return naturallyBefore (a.id, b.id); });
 }
 
 /** Factory/Default first (when pinned), then by the key, natural order ignoring case. */
 template <typename Key>
 void sortPinningDefault (std::vector<PresetEntry>& entries, bool pinDefault, Key key)
 {
-    std::sort (entries.begin(), entries.end(), [pinDefault, key] (const PresetEntry& a, const PresetEntry& b)
-    {
-        if (pinDefault)
-        {
-            const bool aDefault = a.id.equalsIgnoreCase (factoryDefaultId);
-            const bool bDefault = b.id.equalsIgnoreCase (factoryDefaultId);
+    std::sort (entries.begin(), entries.end(),
+               [pinDefault, key] (const PresetEntry& a, const PresetEntry& b)
+               {
+                   if (pinDefault)
+                   {
+                       const bool aDefault = a.id.equalsIgnoreCase (factoryDefaultId);
+                       const bool bDefault = b.id.equalsIgnoreCase (factoryDefaultId);
 
-            if (aDefault != bDefault)
-                return aDefault;
-        }
+                       if (aDefault != bDefault)
+                           return aDefault;
+                   }
 
-        return naturallyBefore (key (a), key (b));
-    });
+                   return naturallyBefore (key (a), key (b));
+               });
 }
 
-PresetEntry fallbackEntry() { return { factoryDefaultId, "Default", true }; }
+PresetEntry fallbackEntry()
+{
+    return {factoryDefaultId, "Default", true};
+}
 
 /** One spelling per bank: the written "Factory" and "User", else the first in code-point order. */
 std::map<juce::String, juce::String> canonicalBankNames (const juce::StringArray& ids, const juce::String& separator)
@@ -66,12 +79,12 @@ std::map<juce::String, juce::String> canonicalBankNames (const juce::StringArray
     {
         juce::String bank, name;
 
-        if (! splitPresetId (id, separator, bank, name))
+        if (!splitPresetId (id, separator, bank, name))
             continue;
 
         const auto key = bank.toLowerCase();
         auto spelling = isFactoryBank (bank) ? juce::String (factoryBankName)
-                      : isUserBank (bank)    ? juce::String (userBankName)
+                        : isUserBank (bank)  ? juce::String (userBankName)
                                              : bank;
 
         if (const auto found = canonical.find (key); found == canonical.end() || spelling.compare (found->second) < 0)
@@ -85,15 +98,17 @@ std::map<juce::String, juce::String> canonicalBankNames (const juce::StringArray
     of them is kept, the one whose id comes first in code-point order. */
 void dropCaseDuplicates (std::vector<PresetEntry>& entries)
 {
-    std::sort (entries.begin(), entries.end(), [] (const PresetEntry& a, const PresetEntry& b)
-    {
-        if (const auto byName = a.name.compareIgnoreCase (b.name); byName != 0)
-            return byName < 0;
+    std::sort (entries.begin(), entries.end(),
+               [] (const PresetEntry& a, const PresetEntry& b)
+               {
+                   if (const auto byName = a.name.compareIgnoreCase (b.name); byName != 0)
+                       return byName < 0;
 
-        return a.id.compare (b.id) < 0;
-    });
+                   return a.id.compare (b.id) < 0;
+               });
 
-    entries.erase (std::unique (entries.begin(), entries.end(), [] (const PresetEntry& kept, const PresetEntry& next)
+    entries.erase (std::unique (entries.begin(), entries.end(),
+                                [] (const PresetEntry& kept, const PresetEntry& next)
                                 { return kept.name.equalsIgnoreCase (next.name); }),
                    entries.end());
 }
@@ -112,15 +127,16 @@ std::vector<juce::String> otherBanksInOrder (const PresetListing& listing)
     std::vector<juce::String> names;
 
     for (const auto& [bank, entries] : listing.banks)
-        if (! isUserBank (bank) && ! isFactoryBank (bank))
+        if (!isUserBank (bank) && !isFactoryBank (bank))
             names.push_back (bank);
 
-    std::sort (names.begin(), names.end(), [] (const juce::String& a, const juce::String& b)
-               { return compareBankNames (a, b) < 0; });
+    std::sort (names.begin(), names.end(),
+               [] (const juce::String& a, const juce::String& b) { return compareBankNames (a, b) < 0; });
     return names;
 }
 
-void splitLooseByFactory (const PresetListing& listing, std::vector<PresetEntry>& factory, std::vector<PresetEntry>& user)
+void splitLooseByFactory (const PresetListing& listing, std::vector<PresetEntry>& factory,
+                          std::vector<PresetEntry>& user)
 {
     for (const auto& entry : listing.looseEntries)
         (entry.isFactory ? factory : user).push_back (entry);
@@ -134,7 +150,7 @@ juce::StringArray scanPresetFiles (const juce::File& root, const juce::String& e
 {
     juce::StringArray ids;
 
-    if (root.getFullPathName().isEmpty() || ! root.isDirectory())
+    if (root.getFullPathName().isEmpty() || !root.isDirectory())
         return ids;
 
     for (const auto& folder : root.findChildFiles (juce::File::findDirectories, false, "*"))
@@ -148,7 +164,7 @@ juce::StringArray scanPresetFiles (const juce::File& root, const juce::String& e
         {
             const auto fileName = file.getFileName();
 
-            if (! fileName.endsWithIgnoreCase (extension))
+            if (!fileName.endsWithIgnoreCase (extension))
                 continue;
 
             const auto dot = fileName.lastIndexOfChar ('.');
@@ -214,7 +230,7 @@ PresetListing listPresets (Provider& provider, const BrowserConfig& config)
         {
             juce::String bank, name;
             const bool splits = splitPresetId (id, config.separator, bank, name);
-            PresetEntry entry { id, splits ? name : id, isFactoryId (provider, config, id) };
+            PresetEntry entry{id, splits ? name : id, isFactoryId (provider, config, id)};
 
             if (splits)
                 listing.banks[canonical.at (bank.toLowerCase())].push_back (entry);
@@ -245,7 +261,8 @@ PresetListing listPresets (Provider& provider, const BrowserConfig& config)
             factoryShortForms.insert (slashShortForm (entry.id).toLowerCase());
 
         auto& loose = listing.looseEntries;
-        loose.erase (std::remove_if (loose.begin(), loose.end(), [&] (const PresetEntry& e)
+        loose.erase (std::remove_if (loose.begin(), loose.end(),
+                                     [&] (const PresetEntry& e)
                                      { return factoryShortForms.count (slashShortForm (e.id).toLowerCase()) > 0; }),
                      loose.end());
     }
@@ -273,7 +290,7 @@ PresetListing listPresets (Provider& provider, const BrowserConfig& config)
 
     if (navigation.empty())
     {
-        navigation = { fallbackEntry() };
+        navigation = {fallbackEntry()};
         listing.looseEntries = navigation;
         listing.banks.clear();
     }
@@ -286,14 +303,15 @@ juce::String displayNameForId (const juce::String& id, const std::vector<PresetE
 {
     juce::String bank, name;
 
-    if (! splitPresetId (id, separator, bank, name))
+    if (!splitPresetId (id, separator, bank, name))
     {
         bank = userBankName;
         name = id;
     }
 
-    const auto sameName = std::count_if (list.begin(), list.end(), [&] (const PresetEntry& e)
-                                         { return nameOrWholeId (e.id, separator).equalsIgnoreCase (name); });
+    const auto sameName =
+        std::count_if (list.begin(), list.end(),
+                       [&] (const PresetEntry& e) { return nameOrWholeId (e.id, separator).equalsIgnoreCase (name); });
 
     return sameName > 1 ? bank + bullet + name : name;
 }
@@ -302,15 +320,16 @@ juce::String makeRowLabel (const PresetEntry& entry, const std::vector<PresetEnt
                            const juce::String& separator)
 {
     const auto shortName = presetShortName (entry.id, separator);
-    const auto sameName = std::count_if (navigation.begin(), navigation.end(), [&] (const PresetEntry& e)
+    const auto sameName = std::count_if (navigation.begin(), navigation.end(),
+                                         [&] (const PresetEntry& e)
                                          { return presetShortName (e.id, separator).equalsIgnoreCase (shortName); });
 
     if (sameName < 2)
         return shortName;
 
     const auto first = separator.isEmpty() ? -1 : entry.id.indexOf (separator);
-    const auto prefix = first > 0 ? entry.id.substring (0, first)
-                                  : juce::String (entry.isFactory ? factoryBankName : userBankName);
+    const auto prefix =
+        first > 0 ? entry.id.substring (0, first) : juce::String (entry.isFactory ? factoryBankName : userBankName);
     return prefix + bullet + shortName;
 }
 
@@ -321,32 +340,34 @@ std::vector<PresetPopupRow> buildPopupRows (const PresetListing& listing, const 
     using Kind = PresetPopupRow::Kind;
     std::vector<PresetPopupRow> rows;
 
-    const auto header = [&rows] (const juce::String& bank)
-    { rows.push_back ({ Kind::bankHeader, bank, bank.toUpperCase(), false, false }); };
+    const auto header = [&rows] (const juce::String& bank) {
+        rows.push_back ({Kind::bankHeader, bank, bank.toUpperCase(), false, false});
+    };
 
     const auto presetRows = [&] (std::vector<PresetEntry> entries, bool pinDefault)
     {
         std::vector<std::pair<juce::String, PresetEntry>> labelled;
 
         for (const auto& entry : entries)
-            labelled.push_back ({ makeRowLabel (entry, listing.navigation, config.separator), entry });
+            labelled.push_back ({makeRowLabel (entry, listing.navigation, config.separator), entry});
 
-        std::sort (labelled.begin(), labelled.end(), [pinDefault] (const auto& a, const auto& b)
-        {
-            if (pinDefault)
-            {
-                const bool aDefault = a.second.id.equalsIgnoreCase (factoryDefaultId);
-                const bool bDefault = b.second.id.equalsIgnoreCase (factoryDefaultId);
+        std::sort (labelled.begin(), labelled.end(),
+                   [pinDefault] (const auto& a, const auto& b)
+                   {
+                       if (pinDefault)
+                       {
+                           const bool aDefault = a.second.id.equalsIgnoreCase (factoryDefaultId);
+                           const bool bDefault = b.second.id.equalsIgnoreCase (factoryDefaultId);
 
-                if (aDefault != bDefault)
-                    return aDefault;
-            }
+                           if (aDefault != bDefault)
+                               return aDefault;
+                       }
 
-            return naturallyBefore (a.first, b.first);
-        });
+                       return naturallyBefore (a.first, b.first);
+                   });
 
         for (const auto& [label, entry] : labelled)
-            rows.push_back ({ Kind::preset, entry.id, label, entry.id.equalsIgnoreCase (currentId), entry.isFactory });
+            rows.push_back ({Kind::preset, entry.id, label, entry.id.equalsIgnoreCase (currentId), entry.isFactory});
     };
 
     std::vector<PresetEntry> looseFactory, looseUser;
@@ -354,7 +375,7 @@ std::vector<PresetPopupRow> buildPopupRows (const PresetListing& listing, const 
 
     const auto* factoryBank = findBank (listing, isFactoryBank);
 
-    if (factoryBank != nullptr || ! looseFactory.empty())
+    if (factoryBank != nullptr || !looseFactory.empty())
     {
         header (factoryBankName);
         presetRows (looseFactory, true);
@@ -376,15 +397,15 @@ std::vector<PresetPopupRow> buildPopupRows (const PresetListing& listing, const 
 
     presetRows (looseUser, false);
 
-    rows.push_back ({ Kind::separator, {}, {}, false, false });
-    rows.push_back ({ Kind::savePreset, {}, {}, false, false });
-    rows.push_back ({ Kind::deleteCurrentPreset, {}, {}, false, false });
+    rows.push_back ({Kind::separator, {}, {}, false, false});
+    rows.push_back ({Kind::savePreset, {}, {}, false, false});
+    rows.push_back ({Kind::deleteCurrentPreset, {}, {}, false, false});
 
     if (withSelectUserIRs)
-        rows.push_back ({ Kind::selectUserIRs, {}, {}, false, false });
+        rows.push_back ({Kind::selectUserIRs, {}, {}, false, false});
 
     if (withReloadDefaultIRs)
-        rows.push_back ({ Kind::reloadDefaultIRs, {}, {}, false, false });
+        rows.push_back ({Kind::reloadDefaultIRs, {}, {}, false, false});
 
     return rows;
 }

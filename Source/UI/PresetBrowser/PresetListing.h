@@ -27,8 +27,8 @@ struct PresetEntry
 /** How the browser reads ids and preset files. */
 struct BrowserConfig
 {
-    juce::String extension { ".zel" };
-    juce::String separator { "/" };
+    juce::String extension{".zel"};
+    juce::String separator{"/"};
 
     /** When set, decides whether an id is a factory preset; when empty the provider decides. */
     std::function<bool (const juce::String& id)> isFactory;

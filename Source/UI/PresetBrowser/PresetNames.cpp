@@ -8,15 +8,14 @@ namespace
 {
 bool isNameSeparator (juce::juce_wchar c)
 {
-    return c < 0x20 || juce::CharacterFunctions::isWhitespace (c)
-        || juce::String (R"(/\:*?"<>|)").containsChar (c);
+    return c < 0x20 || juce::CharacterFunctions::isWhitespace (c) || juce::String (R"(/\:*?"<>|)").containsChar (c);
 }
 
 const juce::StringArray& reservedDeviceNames()
 {
     static const auto names = []
     {
-        juce::StringArray list { "CON", "PRN", "AUX", "NUL" };
+        juce::StringArray list{"CON", "PRN", "AUX", "NUL"};
 
         for (int i = 1; i <= 9; ++i)
         {
@@ -30,7 +29,10 @@ const juce::StringArray& reservedDeviceNames()
     return names;
 }
 
-bool isDotName (const juce::String& t) { return t.isEmpty() || t == "." || t == ".."; }
+bool isDotName (const juce::String& t)
+{
+    return t.isEmpty() || t == "." || t == "..";
+}
 } // namespace
 
 juce::String sanitisePresetName (const juce::String& typed)
@@ -43,13 +45,13 @@ juce::String sanitisePresetName (const juce::String& typed)
     juce::String rebuilt;
     bool inSeparatorRun = false;
 
-    for (auto p = t.getCharPointer(); ! p.isEmpty();)
+    for (auto p = t.getCharPointer(); !p.isEmpty();)
     {
         const auto c = p.getAndAdvance();
 
         if (isNameSeparator (c))
         {
-            if (! inSeparatorRun)
+            if (!inSeparatorRun)
                 rebuilt += ' ';
 
             inSeparatorRun = true;

@@ -53,18 +53,19 @@ void Controller::beginSave()
 {
     juce::String initial = "My Preset";
 
-    if (currentId.trim().isNotEmpty() && ! currentId.equalsIgnoreCase (factoryDefaultId))
+    if (currentId.trim().isNotEmpty() && !currentId.equalsIgnoreCase (factoryDefaultId))
         initial = nameOf (currentId, config.separator);
 
     const SingleUse once;
     const juce::WeakReference<Controller> self (this);
 
     dialogs.showNamePrompt ("Save Preset", "Enter a name for the new preset", initial,
-                            once.withText ([self] (const juce::String& text)
-                                           {
-                                               if (auto* controller = self.get())
-                                                   controller->saveWithName (text);
-                                           }),
+                            once.withText (
+                                [self] (const juce::String& text)
+                                {
+                                    if (auto* controller = self.get())
+                                        controller->saveWithName (text);
+                                }),
                             once ({}));
 }
 
@@ -81,9 +82,9 @@ void Controller::saveWithName (const juce::String& typed)
     auto id = juce::String (userBankName) + "/" + name;
     const auto file = provider.getPresetFile (id);
 
-    if (! file.existsAsFile())
+    if (!file.existsAsFile())
     {
-        commitSave ({ id, file }, false);
+        commitSave ({id, file}, false);
         return;
     }
 
@@ -97,23 +98,24 @@ void Controller::saveWithName (const juce::String& typed)
 
     const SingleUse once;
     const juce::WeakReference<Controller> self (this);
-    const PendingSave pending { id, file };
+    const PendingSave pending{id, file};
 
     dialogs.showConfirm ("Overwrite Preset", "A preset called \"" + name + "\" already exists. Overwrite it?",
-                         once ([self, pending]
-                               {
-                                   if (auto* controller = self.get())
-                                       controller->commitSave (pending, true);
-                               }),
+                         once (
+                             [self, pending]
+                             {
+                                 if (auto* controller = self.get())
+                                     controller->commitSave (pending, true);
+                             }),
                          once ({}), "OVERWRITE", "CANCEL");
 }
 
 void Controller::commitSave (const PendingSave& pending, bool overwrite)
 {
-    const bool saved = provider.savePreset (pending.id, overwrite) && pending.file.getFullPathName().isNotEmpty()
-                    && pending.file.existsAsFile() && pending.file.getSize() > 0;
+    const bool saved = provider.savePreset (pending.id, overwrite) && pending.file.getFullPathName().isNotEmpty() &&
+                       pending.file.existsAsFile() && pending.file.getSize() > 0;
 
-    if (! saved)
+    if (!saved)
     {
         dialogs.showMessage ("Save Failed", "We couldn't save your preset. Please try again.", {}, "OK");
         return;
@@ -141,17 +143,18 @@ void Controller::beginDelete()
 
     dialogs.showConfirm ("Delete Preset",
                          "Are you sure you want to permanently delete\n\"" + nameOf (id, config.separator) + "\"?",
-                         once ([self, id]
-                               {
-                                   if (auto* controller = self.get())
-                                       controller->commitDelete (id);
-                               }),
+                         once (
+                             [self, id]
+                             {
+                                 if (auto* controller = self.get())
+                                     controller->commitDelete (id);
+                             }),
                          once ({}), "DELETE", "CANCEL");
 }
 
 void Controller::commitDelete (const juce::String& id)
 {
-    if (! provider.deletePreset (id))
+    if (!provider.deletePreset (id))
     {
         dialogs.showMessage ("Delete Failed", "We couldn't delete this preset. Please try again.", {}, "OK");
         return;

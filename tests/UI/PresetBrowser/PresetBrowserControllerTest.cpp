@@ -24,13 +24,13 @@ protected:
     }
 
     TempFolder root;
-    TreeProvider provider { root.get() };
+    TreeProvider provider{root.get()};
     FakeView view;
     FakeDialogs dialogs;
     std::unique_ptr<Controller> controller;
 };
 
-const std::initializer_list<const char*> threePresets { "Factory/Default.zel", "Factory/Solo.zel", "User/Mine.zel" };
+const std::initializer_list<const char*> threePresets{"Factory/Default.zel", "Factory/Solo.zel", "User/Mine.zel"};
 
 struct StepCase
 {
@@ -45,18 +45,18 @@ struct StepCase
 TEST_F (PresetBrowserControllerTest, StepTable)
 {
     const StepCase cases[] = {
-        { "next from the first", threePresets, "Factory/Default", +1, "Factory/Solo" },
-        { "previous from the first wraps to the last", threePresets, "Factory/Default", -1, "User/Mine" },
-        { "next from the last wraps to the first", threePresets, "User/Mine", +1, "Factory/Default" },
-        { "previous from the last", threePresets, "User/Mine", -1, "Factory/Solo" },
-        { "current in another case, next", threePresets, "user/MINE", +1, "Factory/Default" },
-        { "current in another case, previous", threePresets, "user/MINE", -1, "Factory/Solo" },
-        { "current not listed: next takes the second", threePresets, "User/Gone", +1, "Factory/Solo" },
-        { "current not listed: previous takes the last", threePresets, "User/Gone", -1, "User/Mine" },
-        { "one entry: next reloads it", { "Factory/Default.zel" }, "Factory/Default", +1, "Factory/Default" },
-        { "one entry: previous reloads it", { "Factory/Default.zel" }, "Factory/Default", -1, "Factory/Default" },
-        { "one entry, current not listed: next", { "User/Only.zel" }, "User/Gone", +1, "User/Only" },
-        { "one entry, current not listed: previous", { "User/Only.zel" }, "User/Gone", -1, "User/Only" },
+        {"next from the first", threePresets, "Factory/Default", +1, "Factory/Solo"},
+        {"previous from the first wraps to the last", threePresets, "Factory/Default", -1, "User/Mine"},
+        {"next from the last wraps to the first", threePresets, "User/Mine", +1, "Factory/Default"},
+        {"previous from the last", threePresets, "User/Mine", -1, "Factory/Solo"},
+        {"current in another case, next", threePresets, "user/MINE", +1, "Factory/Default"},
+        {"current in another case, previous", threePresets, "user/MINE", -1, "Factory/Solo"},
+        {"current not listed: next takes the second", threePresets, "User/Gone", +1, "Factory/Solo"},
+        {"current not listed: previous takes the last", threePresets, "User/Gone", -1, "User/Mine"},
+        {"one entry: next reloads it", {"Factory/Default.zel"}, "Factory/Default", +1, "Factory/Default"},
+        {"one entry: previous reloads it", {"Factory/Default.zel"}, "Factory/Default", -1, "Factory/Default"},
+        {"one entry, current not listed: next", {"User/Only.zel"}, "User/Gone", +1, "User/Only"},
+        {"one entry, current not listed: previous", {"User/Only.zel"}, "User/Gone", -1, "User/Only"},
     };
 
     for (const auto& c : cases)
@@ -83,13 +83,15 @@ TEST_F (PresetBrowserControllerTest, LoadSelectsNamesFlashesAndCallsTheHooksInOr
 
     juce::StringArray events;
     Controller::Callbacks hooks;
-    hooks.onBeforeLoad = [&] (const juce::String& id) { events.add ("before " + id + " loads=" + juce::String (provider.loads.size())); };
-    hooks.onAfterLoad = [&] (const juce::String& id) { events.add ("after " + id + " shown=" + view.text + " flashes=" + juce::String (view.flashes)); };
+    hooks.onBeforeLoad = [&] (const juce::String& id)
+    { events.add ("before " + id + " loads=" + juce::String (provider.loads.size())); };
+    hooks.onAfterLoad = [&] (const juce::String& id)
+    { events.add ("after " + id + " shown=" + view.text + " flashes=" + juce::String (view.flashes)); };
     controller->setCallbacks (hooks);
 
     controller->loadPresetById ("  User/Mine ");
 
-    EXPECT_EQ (events, juce::StringArray ({ "before User/Mine loads=0", "after User/Mine shown=Mine flashes=1" }));
+    EXPECT_EQ (events, juce::StringArray ({"before User/Mine loads=0", "after User/Mine shown=Mine flashes=1"}));
     EXPECT_EQ (controller->getCurrentId(), "User/Mine");
     EXPECT_FALSE (controller->isModified());
     EXPECT_EQ (view.tooltip, "User/Mine");
@@ -110,7 +112,7 @@ TEST_F (PresetBrowserControllerTest, FailedLoadKeepsNameAndMarkerAndSaysSo)
 
     provider.failingLoads.insert ("User/Mine");
 
-    const std::pair<const char*, int> cases[] = { { "User/Mine", 1 }, { "User/Missing", 0 }, { "Factory/../User/Mine", 0 } };
+    const std::pair<const char*, int> cases[] = {{"User/Mine", 1}, {"User/Missing", 0}, {"Factory/../User/Mine", 0}};
 
     for (const auto& [id, beforeCalls] : cases)
     {
@@ -172,15 +174,15 @@ TEST_F (PresetBrowserControllerTest, BarShowsWhatTheProcessorHoldsAcrossRescans)
 
 TEST_F (PresetBrowserControllerTest, BarTextTable)
 {
-    makeController ({ "Factory/Default.zel", "User/Default.zel", "User/lead.zel", "Vor/LEAD.zel", "User/Solo.zel" });
+    makeController ({"Factory/Default.zel", "User/Default.zel", "User/lead.zel", "Vor/LEAD.zel", "User/Solo.zel"});
 
     const std::tuple<const char*, bool, juce::String> cases[] = {
-        { "Factory/Default", false, "Factory" + bullet + "Default" },
-        { "User/Default", true, "User" + bullet + "Default *" },
-        { "Vor/LEAD", false, "Vor" + bullet + "LEAD" },
-        { "User/Solo", true, "Solo *" },
-        { "Default", false, "User" + bullet + "Default" },
-        { "Elsewhere", false, "Elsewhere" },
+        {"Factory/Default", false, "Factory" + bullet + "Default"},
+        {"User/Default", true, "User" + bullet + "Default *"},
+        {"Vor/LEAD", false, "Vor" + bullet + "LEAD"},
+        {"User/Solo", true, "Solo *"},
+        {"Default", false, "User" + bullet + "Default"},
+        {"Elsewhere", false, "Elsewhere"},
     };
 
     for (const auto& [id, isModified, shown] : cases)

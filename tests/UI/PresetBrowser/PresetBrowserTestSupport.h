@@ -54,20 +54,22 @@ struct FakeDialogs : Controller::Dialogs
     void showNamePrompt (const juce::String& title, const juce::String& message, const juce::String& initial,
                          std::function<void (const juce::String&)> onConfirm, std::function<void()> onCancel) override
     {
-        shown.push_back ({ "prompt", title, message, initial, "SAVE", "CANCEL", std::move (onConfirm), {}, std::move (onCancel) });
+        shown.push_back (
+            {"prompt", title, message, initial, "SAVE", "CANCEL", std::move (onConfirm), {}, std::move (onCancel)});
     }
 
     void showConfirm (const juce::String& title, const juce::String& message, std::function<void()> onConfirm,
                       std::function<void()> onCancel, const juce::String& confirmText,
                       const juce::String& cancelText) override
     {
-        shown.push_back ({ "confirm", title, message, {}, confirmText, cancelText, {}, std::move (onConfirm), std::move (onCancel) });
+        shown.push_back (
+            {"confirm", title, message, {}, confirmText, cancelText, {}, std::move (onConfirm), std::move (onCancel)});
     }
 
     void showMessage (const juce::String& title, const juce::String& message, std::function<void()> onOk,
                       const juce::String& buttonText) override
     {
-        shown.push_back ({ "message", title, message, {}, buttonText, {}, {}, std::move (onOk), {} });
+        shown.push_back ({"message", title, message, {}, buttonText, {}, {}, std::move (onOk), {}});
     }
 
     /** The last dialog shown; a copy, since pressing a button may show another. */
@@ -107,7 +109,8 @@ inline void makeTree (const juce::File& root, std::initializer_list<const char*>
     for (const auto* path : paths)
     {
         const auto file = root.getChildFile (path);
-        ASSERT_TRUE (juce::String (path).endsWith ("/") ? file.createDirectory().wasOk() : file.create().wasOk()) << path;
+        ASSERT_TRUE (juce::String (path).endsWith ("/") ? file.createDirectory().wasOk() : file.create().wasOk())
+            << path;
     }
 }
 

@@ -22,7 +22,7 @@ TEST (PresetListingTest, ShippedBanksComeInTheirFixedOrder)
 {
     FreshHome home;
     presettest::installShipped (home.root());
-    makeTree (home.root(), { "Amber/One.zel", "Zed/One.zel", "User/Mine.zel", "Vor/HEAVY 10.zel" });
+    makeTree (home.root(), {"Amber/One.zel", "Zed/One.zel", "User/Mine.zel", "Vor/HEAVY 10.zel"});
 
     const auto ids = navigationOf (home.root());
     ASSERT_EQ (ids.size(), 35 + 4);
@@ -51,20 +51,25 @@ struct TreeCase
 TEST (PresetListingTest, NavigationTable)
 {
     const TreeCase cases[] = {
-        { "an empty root lists only the default", {}, { "Factory/Default" } },
-        { "Default pinned, the rest natural", { "Factory/Beta.zel", "Factory/Default.zel", "Factory/alpha.zel" },
-          { "Factory/Default", "Factory/alpha", "Factory/Beta" } },
-        { "numbers compare by value", { "Vor/HEAVY 10.zel", "Vor/HEAVY 2.zel", "Vor/BEEF 3.zel", "Vor/BEEF 1.zel", "Vor/BEEF 2.zel" },
-          { "Vor/BEEF 1", "Vor/BEEF 2", "Vor/BEEF 3", "Vor/HEAVY 2", "Vor/HEAVY 10" } },
-        { "only preset files of bank folders",
-          { "User/Clean.ZEL", "User/notes.txt", "Loose.zel", "User/Sub/Deep.zel", "User/Folder.zel/", "User/.hidden.zel" },
-          { "User/.hidden", "User/Clean" } },
-        { "User comes last in any case", { "user/b.zel", "Zed/a.zel", "Factory/Default.zel" },
-          { "Factory/Default", "Zed/a", "user/b" } },
-        { "case-duplicate banks are one bank", { "user/b.zel", "User/a.zel", "USER/c.zel", "vor/y.zel", "Vor/x.zel" },
-          { "Vor/x", "vor/y", "User/a", "user/b", "USER/c" } },
-        { "case-duplicate presets are one preset", { "User/Foo.zel", "User/foo.zel", "user/FOO.zel", "User/Bar.zel" },
-          { "User/Bar", "User/Foo" } },
+        {"an empty root lists only the default", {}, {"Factory/Default"}},
+        {"Default pinned, the rest natural",
+         {"Factory/Beta.zel", "Factory/Default.zel", "Factory/alpha.zel"},
+         {"Factory/Default", "Factory/alpha", "Factory/Beta"}},
+        {"numbers compare by value",
+         {"Vor/HEAVY 10.zel", "Vor/HEAVY 2.zel", "Vor/BEEF 3.zel", "Vor/BEEF 1.zel", "Vor/BEEF 2.zel"},
+         {"Vor/BEEF 1", "Vor/BEEF 2", "Vor/BEEF 3", "Vor/HEAVY 2", "Vor/HEAVY 10"}},
+        {"only preset files of bank folders",
+         {"User/Clean.ZEL", "User/notes.txt", "Loose.zel", "User/Sub/Deep.zel", "User/Folder.zel/", "User/.hidden.zel"},
+         {"User/.hidden", "User/Clean"}},
+        {"User comes last in any case",
+         {"user/b.zel", "Zed/a.zel", "Factory/Default.zel"},
+         {"Factory/Default", "Zed/a", "user/b"}},
+        {"case-duplicate banks are one bank",
+         {"user/b.zel", "User/a.zel", "USER/c.zel", "vor/y.zel", "Vor/x.zel"},
+         {"Vor/x", "vor/y", "User/a", "user/b", "USER/c"}},
+        {"case-duplicate presets are one preset",
+         {"User/Foo.zel", "User/foo.zel", "user/FOO.zel", "User/Bar.zel"},
+         {"User/Bar", "User/Foo"}},
     };
 
     for (const auto& c : cases)
@@ -85,7 +90,8 @@ TEST (PresetListingTest, NavigationTable)
 TEST (PresetListingTest, CaseDuplicateBanksMergeUnderOneName)
 {
     TempFolder root;
-    makeTree (root.get(), { "user/b.zel", "User/a.zel", "factory/x.zel", "Factory/Default.zel", "zed/1.zel", "Zed/2.zel" });
+    makeTree (root.get(),
+              {"user/b.zel", "User/a.zel", "factory/x.zel", "Factory/Default.zel", "zed/1.zel", "Zed/2.zel"});
     TreeProvider provider (root.get());
     const auto listing = listPresets (provider, {});
 
@@ -94,8 +100,8 @@ TEST (PresetListingTest, CaseDuplicateBanksMergeUnderOneName)
     for (const auto& [bank, entries] : listing.banks)
         banks.push_back (bank);
 
-    EXPECT_EQ (banks, (std::vector<juce::String> { "Factory", "User", "Zed" }));
-    EXPECT_EQ (idsOf (listing.banks.at ("Factory")), juce::StringArray ({ "Factory/Default", "factory/x" }));
+    EXPECT_EQ (banks, (std::vector<juce::String>{"Factory", "User", "Zed"}));
+    EXPECT_EQ (idsOf (listing.banks.at ("Factory")), juce::StringArray ({"Factory/Default", "factory/x"}));
     EXPECT_TRUE (listing.looseEntries.empty());
 }
 
@@ -103,25 +109,25 @@ TEST (PresetListingTest, CaseDuplicateBanksMergeUnderOneName)
 TEST (PresetListingTest, TemporariesOfAnInterruptedSaveAreNeverListed)
 {
     TempFolder root;
-    makeTree (root.get(), { "User/Foo.zel", "Factory/Default.zel" });
+    makeTree (root.get(), {"User/Foo.zel", "Factory/Default.zel"});
 
-    for (const bool hidden : { false, true })
+    for (const bool hidden : {false, true})
     {
         const auto temporary = temporaryFileBeside (root / "User/Foo.zel", hidden);
         ASSERT_TRUE (temporary.getParentDirectory() == root / "User");
         ASSERT_TRUE (temporary.replaceWithText ("half a preset"));
     }
 
-    EXPECT_EQ (navigationOf (root.get()), juce::StringArray ({ "Factory/Default", "User/Foo" }));
+    EXPECT_EQ (navigationOf (root.get()), juce::StringArray ({"Factory/Default", "User/Foo"}));
 }
 
 TEST (PresetListingTest, AbsentRootListsOnlyTheDefault)
 {
     TempFolder home;
     const std::pair<const char*, juce::File> roots[] = {
-        { "missing folder", home / "nowhere" },
-        { "empty path", juce::File() },
-        { "a file", home / "file.txt" },
+        {"missing folder", home / "nowhere"},
+        {"empty path", juce::File()},
+        {"a file", home / "file.txt"},
     };
 
     (home / "file.txt").create();
@@ -144,15 +150,15 @@ TEST (PresetListingTest, AbsentRootListsOnlyTheDefault)
         for (const auto& row : buildPopupRows (listing, "Factory/Default", {}, false, false))
             kinds.push_back (row.kind);
 
-        EXPECT_EQ (kinds, (std::vector<Kind> { Kind::bankHeader, Kind::preset, Kind::bankHeader, Kind::separator,
-                                               Kind::savePreset, Kind::deleteCurrentPreset }));
+        EXPECT_EQ (kinds, (std::vector<Kind>{Kind::bankHeader, Kind::preset, Kind::bankHeader, Kind::separator,
+                                             Kind::savePreset, Kind::deleteCurrentPreset}));
     }
 }
 
 TEST (PresetListingTest, ConfigPredicateDecidesFactoryFlags)
 {
     TempFolder root;
-    makeTree (root.get(), { "User/Mine.zel", "Vor/Lead.zel" });
+    makeTree (root.get(), {"User/Mine.zel", "Vor/Lead.zel"});
     TreeProvider provider (root.get());
 
     BrowserConfig config;
@@ -178,60 +184,66 @@ struct RowView
     }
 };
 
-std::vector<RowView> rowsOf (const juce::File& root, const juce::String& currentId, bool userIRs = false, bool reload = false)
+std::vector<RowView> rowsOf (const juce::File& root, const juce::String& currentId, bool userIRs = false,
+                             bool reload = false)
 {
     TreeProvider provider (root);
     std::vector<RowView> rows;
 
     for (const auto& row : buildPopupRows (listPresets (provider, {}), currentId, {}, userIRs, reload))
-        rows.push_back ({ row.kind, row.label, row.isCurrent });
+        rows.push_back ({row.kind, row.label, row.isCurrent});
 
     return rows;
 }
 
 using Kind = PresetPopupRow::Kind;
-const RowView separatorRow { Kind::separator, {}, false };
-const RowView saveRow { Kind::savePreset, {}, false };
-const RowView deleteRow { Kind::deleteCurrentPreset, {}, false };
+const RowView separatorRow{Kind::separator, {}, false};
+const RowView saveRow{Kind::savePreset, {}, false};
+const RowView deleteRow{Kind::deleteCurrentPreset, {}, false};
 
 // Duplicate names carry their bank; the popup sorts by label, so the user's Default sits among the U's.
 TEST (PresetListingTest, PopupRowsLabelDuplicatesAndSortByLabel)
 {
     TempFolder root;
-    makeTree (root.get(), { "Factory/Default.zel", "Factory/Solo.zel", "Vor/Lead.zel", "User/Default.zel",
-                            "User/Tone.zel", "User/Aardvark.zel", "User/zz.zel" });
+    makeTree (root.get(), {"Factory/Default.zel", "Factory/Solo.zel", "Vor/Lead.zel", "User/Default.zel",
+                           "User/Tone.zel", "User/Aardvark.zel", "User/zz.zel"});
 
-    const std::vector<RowView> expected {
-        { Kind::bankHeader, "FACTORY", false },
-        { Kind::preset, "Factory" + bullet + "Default", false },
-        { Kind::preset, "Solo", false },
-        { Kind::bankHeader, "VOR", false },
-        { Kind::preset, "Lead", false },
-        { Kind::bankHeader, "USER", false },
-        { Kind::preset, "Aardvark", false },
-        { Kind::preset, "Tone", false },
-        { Kind::preset, "User" + bullet + "Default", true },
-        { Kind::preset, "zz", false },
-        separatorRow, saveRow, deleteRow,
+    const std::vector<RowView> expected{
+        {Kind::bankHeader, "FACTORY", false},
+        {Kind::preset, "Factory" + bullet + "Default", false},
+        {Kind::preset, "Solo", false},
+        {Kind::bankHeader, "VOR", false},
+        {Kind::preset, "Lead", false},
+        {Kind::bankHeader, "USER", false},
+        {Kind::preset, "Aardvark", false},
+        {Kind::preset, "Tone", false},
+        {Kind::preset, "User" + bullet + "Default", true},
+        {Kind::preset, "zz", false},
+        separatorRow,
+        saveRow,
+        deleteRow,
     };
 
     EXPECT_EQ (rowsOf (root.get(), "user/DEFAULT"), expected);
 
     TreeProvider provider (root.get());
     EXPECT_EQ (idsOf (listPresets (provider, {}).navigation),
-               juce::StringArray ({ "Factory/Default", "Factory/Solo", "Vor/Lead", "User/Aardvark", "User/Default",
-                                    "User/Tone", "User/zz" }))
+               juce::StringArray ({"Factory/Default", "Factory/Solo", "Vor/Lead", "User/Aardvark", "User/Default",
+                                   "User/Tone", "User/zz"}))
         << "navigation follows names, not labels";
 }
 
 TEST (PresetListingTest, PopupSectionsAndActionRows)
 {
     TempFolder root;
-    makeTree (root.get(), { "Vor/Lead.zel" });
+    makeTree (root.get(), {"Vor/Lead.zel"});
 
-    EXPECT_EQ (rowsOf (root.get(), "User/Gone"),
-               (std::vector<RowView> { { Kind::bankHeader, "VOR", false }, { Kind::preset, "Lead", false },
-                                       { Kind::bankHeader, "USER", false }, separatorRow, saveRow, deleteRow }))
+    EXPECT_EQ (rowsOf (root.get(), "User/Gone"), (std::vector<RowView>{{Kind::bankHeader, "VOR", false},
+                                                                       {Kind::preset, "Lead", false},
+                                                                       {Kind::bankHeader, "USER", false},
+                                                                       separatorRow,
+                                                                       saveRow,
+                                                                       deleteRow}))
         << "no Factory header without factory presets, a User header without user presets, and no row "
            "ticked for a current preset that is not listed";
 
@@ -252,13 +264,13 @@ struct NameCase
 TEST (PresetListingTest, DisplayNameTable)
 {
     const NameCase cases[] = {
-        { "Factory/Default", { "Factory/Default", "User/Default" }, "Factory" + bullet + "Default" },
-        { "User/Default", { "Factory/Default", "User/Default" }, "User" + bullet + "Default" },
-        { "Factory/Default", { "Factory/Default", "User/Solo" }, "Default" },
-        { "User/lead", { "Vor/LEAD", "User/lead" }, "User" + bullet + "lead" },
-        { "Default", { "Default", "Factory/Default" }, "User" + bullet + "Default" },
-        { "Default", { "Factory/Solo" }, "Default" },
-        { "Vor/Sub/Lead", { "Vor/Sub/Lead", "User/Lead" }, "Vor" + bullet + "Lead" },
+        {"Factory/Default", {"Factory/Default", "User/Default"}, "Factory" + bullet + "Default"},
+        {"User/Default", {"Factory/Default", "User/Default"}, "User" + bullet + "Default"},
+        {"Factory/Default", {"Factory/Default", "User/Solo"}, "Default"},
+        {"User/lead", {"Vor/LEAD", "User/lead"}, "User" + bullet + "lead"},
+        {"Default", {"Default", "Factory/Default"}, "User" + bullet + "Default"},
+        {"Default", {"Factory/Solo"}, "Default"},
+        {"Vor/Sub/Lead", {"Vor/Sub/Lead", "User/Lead"}, "Vor" + bullet + "Lead"},
     };
 
     for (const auto& c : cases)
@@ -267,7 +279,7 @@ TEST (PresetListingTest, DisplayNameTable)
         std::vector<PresetEntry> list;
 
         for (const auto& id : c.listed)
-            list.push_back ({ id, presetShortName (id, "/"), false });
+            list.push_back ({id, presetShortName (id, "/"), false});
 
         EXPECT_EQ (displayNameForId (c.id, list, "/"), c.shown);
     }
@@ -276,14 +288,14 @@ TEST (PresetListingTest, DisplayNameTable)
 TEST (PresetListingTest, SplitTable)
 {
     const std::tuple<const char*, const char*, bool, const char*, const char*> cases[] = {
-        { "Factory/Default", "/", true, "Factory", "Default" },
-        { "Vor/Sub/Lead", "/", true, "Vor", "Lead" },
-        { "Default", "/", false, "", "" },
-        { "/Default", "/", false, "", "" },
-        { "Factory/", "/", false, "", "" },
-        { "Factory//", "/", false, "", "" },
-        { "Factory/Default", "", false, "", "" },
-        { "Factory::Default", "::", true, "Factory", "Default" },
+        {"Factory/Default", "/", true, "Factory", "Default"},
+        {"Vor/Sub/Lead", "/", true, "Vor", "Lead"},
+        {"Default", "/", false, "", ""},
+        {"/Default", "/", false, "", ""},
+        {"Factory/", "/", false, "", ""},
+        {"Factory//", "/", false, "", ""},
+        {"Factory/Default", "", false, "", ""},
+        {"Factory::Default", "::", true, "Factory", "Default"},
     };
 
     for (const auto& [id, separator, splits, bank, name] : cases)

@@ -66,10 +66,10 @@ protected:
     FreshHome home;
     VortaneAudioProcessor processor;
     RefusingFileSystem fileSystem;
-    ProcessorPresetProvider provider { processor, nullptr, fileSystem };
+    ProcessorPresetProvider provider{processor, nullptr, fileSystem};
     FakeView view;
     FakeDialogs dialogs;
-    Controller controller { provider, view, dialogs };
+    Controller controller{provider, view, dialogs};
     int loads = 0;
 };
 
@@ -113,9 +113,13 @@ TEST_F (PresetSaveAndDeleteTest, NameOfLongCharactersStillSaves)
 TEST_F (PresetSaveAndDeleteTest, ProposedNameTable)
 {
     const std::pair<const char*, const char*> cases[] = {
-        { "Factory/Default", "My Preset" }, { "factory/DEFAULT", "My Preset" }, { "", "My Preset" },
-        { "Factory/Solo", "Solo" },         { "Vor/HEAVY 1", "HEAVY 1" },       { "User/Mine", "Mine" },
-        { "Loose", "Loose" },
+        {"Factory/Default", "My Preset"},
+        {"factory/DEFAULT", "My Preset"},
+        {"", "My Preset"},
+        {"Factory/Solo", "Solo"},
+        {"Vor/HEAVY 1", "HEAVY 1"},
+        {"User/Mine", "Mine"},
+        {"Loose", "Loose"},
     };
 
     for (const auto& [current, proposed] : cases)
@@ -175,7 +179,8 @@ TEST_F (PresetSaveAndDeleteTest, DeleteAsksThenLoadsTheFactoryDefault)
     ASSERT_TRUE (controller.isModified());
 
     controller.beginDelete();
-    expectDialog ("confirm", "Delete Preset", "Are you sure you want to permanently delete\n\"Gone\"?", "DELETE", "CANCEL");
+    expectDialog ("confirm", "Delete Preset", "Are you sure you want to permanently delete\n\"Gone\"?", "DELETE",
+                  "CANCEL");
     dialogs.last().cancel();
     EXPECT_TRUE (file ("User/Gone.zel").existsAsFile());
     EXPECT_EQ (controller.getCurrentId(), "User/Gone");
@@ -212,7 +217,7 @@ TEST_F (PresetSaveAndDeleteTest, DeleteFindsTheFileInALowerCaseUserFolder)
 
 TEST_F (PresetSaveAndDeleteTest, FactoryPresetsAreNotDeleted)
 {
-    for (const auto* id : { "Factory/Solo", "Vor/HEAVY 1", "Factory/Default" })
+    for (const auto* id : {"Factory/Solo", "Vor/HEAVY 1", "Factory/Default"})
     {
         SCOPED_TRACE (id);
         dialogs.shown.clear();
