@@ -84,7 +84,7 @@ void Controller::step (int direction)
         }
     }
 
-    // The entry's id is copied first: the load rescans nothing, but it may reach code that does.
+    // A copy: a hook run by the load may rescan and replace the list.
     const auto id = navigation[(size_t) ((count + direction + index) % count)].id;
     loadPresetById (id);
 }

@@ -103,6 +103,14 @@ TEST (PresetListingTest, CaseDuplicateBanksMergeUnderOneName)
     EXPECT_EQ (banks, (std::vector<juce::String>{"Factory", "User", "Zed"}));
     EXPECT_EQ (idsOf (listing.banks.at ("Factory")), juce::StringArray ({"Factory/Default", "factory/x"}));
     EXPECT_TRUE (listing.looseEntries.empty());
+
+    juce::StringArray headers;
+
+    for (const auto& row : buildPopupRows (listing, "user/b", {}, false, false))
+        if (row.kind == PresetPopupRow::Kind::bankHeader)
+            headers.add (row.label);
+
+    EXPECT_EQ (headers, juce::StringArray ({"FACTORY", "ZED", "USER"})) << "one header per bank, whatever its case";
 }
 
 // A save writes beside its target first; a crash between the write and the swap leaves that file.
