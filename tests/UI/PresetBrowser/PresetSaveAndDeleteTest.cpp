@@ -197,22 +197,35 @@ TEST_F (PresetSaveAndDeleteTest, DeleteAsksThenLoadsTheFactoryDefault)
     EXPECT_EQ (dialogs.shown.size(), 2u);
 }
 
-// A bank folder in another case ("user") is the User bank: its presets are deleted where they lie.
-TEST_F (PresetSaveAndDeleteTest, DeleteFindsTheFileInALowerCaseUserFolder)
+// Ids compare ignoring case, Linux file names do not: whatever the spelling of the folder on disk and
+// of the id the processor holds, the delete reaches the file that is really there.
+TEST_F (PresetSaveAndDeleteTest, DeleteFindsTheFileInAnyLetterCase)
 {
-    save ("x");
-    ASSERT_TRUE (file ("User").moveFileTo (file ("user")));
-    controller.refreshPresetList();
-    ASSERT_TRUE (listed ("user/x"));
-    controller.loadPresetById ("user/x");
-    ASSERT_EQ (controller.getCurrentId(), "user/x");
+    const std::pair<const char*, const char*> cases[] = {
+        {"user", "user/x"}, // as the listing names it
+        {"User", "user/X"}, // the processor holds another spelling
+        {"USER", "User/x"},
+    };
 
-    controller.beginDelete();
-    dialogs.last().confirm();
+    for (const auto& [folder, currentId] : cases)
+    {
+        SCOPED_TRACE (currentId);
+        dialogs.shown.clear();
+        save ("x");
 
-    EXPECT_FALSE (file ("user/x.zel").exists());
-    EXPECT_EQ (controller.getCurrentId(), "Factory/Default");
-    EXPECT_EQ (dialogs.shown.size(), 1u) << dialogs.last().title;
+        if (juce::String (folder) != "User")
+            ASSERT_TRUE (file ("User").moveFileTo (file (folder)));
+
+        controller.refreshPresetList();
+        controller.setCurrentPreset (currentId, false);
+        controller.beginDelete();
+        dialogs.last().confirm();
+
+        EXPECT_FALSE (file (juce::String (folder) + "/x.zel").exists());
+        EXPECT_EQ (controller.getCurrentId(), "Factory/Default");
+        EXPECT_EQ (dialogs.shown.size(), 1u) << dialogs.last().title;
+        file (folder).deleteRecursively();
+    }
 }
 
 TEST_F (PresetSaveAndDeleteTest, FactoryPresetsAreNotDeleted)
