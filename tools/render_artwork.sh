@@ -10,8 +10,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
-# POV-Ray renders the scenes, ImageMagick composes and checks, optipng shrinks the PNGs losslessly.
-packages=(povray imagemagick optipng)
+# POV-Ray renders the scenes, ImageMagick composes and checks, optipng shrinks the PNGs losslessly;
+# fontforge merges the fonts' overlapping outlines for the amp and pedal legends.
+packages=(povray imagemagick optipng python3-fontforge)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
