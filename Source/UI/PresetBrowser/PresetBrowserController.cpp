@@ -5,14 +5,12 @@
 namespace zelvox::presets
 {
 Controller::Controller (Provider& p, View& v, Dialogs& d, const Style& s, const Config& c) :
-    provider (p), view (v), dialogs (d), style (s), config (c)
+    provider (p), view (&v), dialogs (&d), style (s), config (c)
 {
     refreshPresetList();
 }
 
 Controller::Controller (Provider& p, View& v, Dialogs& d) : Controller (p, v, d, Style(), Config()) {}
-
-Controller::~Controller() = default;
 
 void Controller::setCallbacks (const Callbacks& newCallbacks)
 {
@@ -52,7 +50,7 @@ void Controller::loadPresetById (const juce::String& requestedId)
 
 void Controller::showLoadFailure()
 {
-    dialogs.showMessage ("Preset not loaded", "We couldn't load this preset. Please try again.", {}, "OK");
+    dialogs->showMessage ("Preset not loaded", "We couldn't load this preset. Please try again.", {}, "OK");
 }
 
 void Controller::selectNextPreset()
@@ -110,21 +108,21 @@ void Controller::setCurrentPreset (const juce::String& id, bool isModified)
 void Controller::updateDisplayedName()
 {
     const auto name = displayNameForId (currentId, listing.navigation, config.separator);
-    view.showPresetName (modified ? name + " *" : name, currentId);
+    view->showPresetName (modified ? name + " *" : name, currentId);
 }
 
 void Controller::flashBar()
 {
     if (callbacks.onFlash != nullptr)
     {
-        if (auto* bar = view.getBarComponent())
+        if (auto* bar = view->getBarComponent())
         {
             callbacks.onFlash (*bar);
             return;
         }
     }
 
-    view.startLoadFlash();
+    view->startLoadFlash();
 }
 
 bool Controller::presetFileExists (const juce::String& id)

@@ -1,26 +1,24 @@
 #pragma once
 
+#include "UI/Editor/EditorPresetBar.h"
 #include "UI/PresetBrowser/PresetListing.h"
 #include "UI/PresetBrowser/PresetNames.h"
-
-namespace juce
-{
-class Component;
-}
 
 namespace zelvox::presets
 {
 /** The preset browser's logic: the current preset as the processor holds it, loading by id,
     stepping through the presets, the listing, and the save, overwrite and delete flows.
 
-    It reaches the screen only through two small interfaces, View (the bar) and Dialogs (the
-    browser's three dialogs), so that it runs and is tested without a window. The provider, the view
-    and the dialogs are not owned and outlive the controller.
+    Its logic reaches the screen only through two small interfaces, View (the bar) and Dialogs (the
+    browser's three dialogs), so that it runs and is tested without a window; the provider, the view
+    and the dialogs are then not owned and outlive the controller. Built over a parent component (the
+    editor) it makes its own: the bar with its load flash, the dialogs over the parent, the popup, and
+    the look-and-feel it installs on the parent while it lives.
 
     Thread contract: message thread only (construction, the editor's calls, bar clicks and dialog
     callbacks). Nothing here is locked; the provider and the processor synchronise what they share.
     Dialog callbacks hold a weak reference and do nothing once the controller is gone. */
-class Controller
+class Controller : public zelvox::editor::PresetBar
 {
 public:
     using Entry = PresetEntry;
@@ -105,11 +103,22 @@ public:
         juce::File file;
     };
 
+    class Bar;
+    class FlashOverlay;
+    class Popup;
+
     Controller (Provider& provider, View& view, Dialogs& dialogs, const Style& style, const Config& config);
 
     /** With the editor's style and configuration. */
     Controller (Provider& provider, View& view, Dialogs& dialogs);
-    ~Controller();
+
+    /** The whole browser over a parent (the editor): the bar is added to the parent, the dialogs cover
+        it, the popup points at the bar. The parent outlives the controller. */
+    Controller (Provider& provider, juce::Component& parent, const Style& style, const Config& config);
+
+    /** Over a parent, with the editor's style and configuration. */
+    Controller (Provider& provider, juce::Component& parent);
+    ~Controller() override;
 
     void setCallbacks (const Callbacks& newCallbacks);
 
@@ -123,12 +132,12 @@ public:
 
     /** Rescans the preset folders. The current id and the modified marker stay as the processor
         holds them: a rescan is no reason for the bar to show another preset. */
-    void refreshPresetList();
+    void refreshPresetList() override;
 
     /** What the processor now holds; the editor calls it whenever either changes. */
-    void setCurrentPreset (const juce::String& id, bool isModified);
+    void setCurrentPreset (const juce::String& id, bool isModified) override;
 
-    void updateDisplayedName();
+    void updateDisplayedName() override;
     void flashBar();
     void rescanPresets();
 
@@ -152,6 +161,20 @@ public:
     bool presetFileExists (const juce::String& id);
     bool isFactory (const juce::String& id);
 
+    /** The bar of a controller built over a parent (see the constructor); null otherwise. */
+    Bar* getBar() const noexcept;
+    juce::Component& getBarComponent() override;
+
+    /** Opens the popup under the bar, or closes an open one; nothing within the reopen guard after a
+        close. Only for a controller built over a parent. */
+    void showPopup();
+    void closePopup();
+    juce::CallOutBox* getPopupCallOut() const noexcept;
+
+    /** Which banks the popup shows unfolded; a bank not in the map is unfolded. Kept while the
+        controller lives, not saved. */
+    std::map<juce::String, bool>& getExpandedBanks() noexcept { return expandedBanks; }
+
     /** The popup's rows over the last scan, the current preset marked. */
     std::vector<PresetPopupRow> buildPopupRows() const;
 
@@ -168,15 +191,23 @@ private:
     void step (int direction);
     void showLoadFailure();
 
+    struct Ui;
+    struct UiDeleter
+    {
+        void operator() (Ui*) const;
+    };
+
     Provider& provider;
-    View& view;
-    Dialogs& dialogs;
+    std::unique_ptr<Ui, UiDeleter> ui;
+    View* view = nullptr;
+    Dialogs* dialogs = nullptr;
     Style style;
     Config config;
     Callbacks callbacks;
     PresetListing listing;
     juce::String currentId{"Factory/Default"};
     bool modified = false;
+    std::map<juce::String, bool> expandedBanks;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (Controller)
     JUCE_DECLARE_NON_COPYABLE (Controller)

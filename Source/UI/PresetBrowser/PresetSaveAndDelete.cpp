@@ -59,7 +59,7 @@ void Controller::beginSave()
     const SingleUse once;
     const juce::WeakReference<Controller> self (this);
 
-    dialogs.showNamePrompt ("Save Preset", "Enter a name for the new preset", initial,
+    dialogs->showNamePrompt ("Save Preset", "Enter a name for the new preset", initial,
                             once.withText (
                                 [self] (const juce::String& text)
                                 {
@@ -75,7 +75,7 @@ void Controller::saveWithName (const juce::String& typed)
 
     if (name.isEmpty())
     {
-        dialogs.showMessage ("Invalid Name", "Enter a preset name to continue.", {}, "OK");
+        dialogs->showMessage ("Invalid Name", "Enter a preset name to continue.", {}, "OK");
         return;
     }
 
@@ -100,7 +100,7 @@ void Controller::saveWithName (const juce::String& typed)
     const juce::WeakReference<Controller> self (this);
     const PendingSave pending{id, file};
 
-    dialogs.showConfirm ("Overwrite Preset", "A preset called \"" + name + "\" already exists. Overwrite it?",
+    dialogs->showConfirm ("Overwrite Preset", "A preset called \"" + name + "\" already exists. Overwrite it?",
                          once (
                              [self, pending]
                              {
@@ -117,7 +117,7 @@ void Controller::commitSave (const PendingSave& pending, bool overwrite)
 
     if (!saved)
     {
-        dialogs.showMessage ("Save Failed", "We couldn't save your preset. Please try again.", {}, "OK");
+        dialogs->showMessage ("Save Failed", "We couldn't save your preset. Please try again.", {}, "OK");
         return;
     }
 
@@ -134,14 +134,14 @@ void Controller::beginDelete()
 
     if (isFactory (id))
     {
-        dialogs.showMessage ("Delete Preset", "Factory presets cannot be deleted.", {}, "DONE");
+        dialogs->showMessage ("Delete Preset", "Factory presets cannot be deleted.", {}, "DONE");
         return;
     }
 
     const SingleUse once;
     const juce::WeakReference<Controller> self (this);
 
-    dialogs.showConfirm ("Delete Preset",
+    dialogs->showConfirm ("Delete Preset",
                          "Are you sure you want to permanently delete\n\"" + nameOf (id, config.separator) + "\"?",
                          once (
                              [self, id]
@@ -156,7 +156,7 @@ void Controller::commitDelete (const juce::String& id)
 {
     if (!provider.deletePreset (id))
     {
-        dialogs.showMessage ("Delete Failed", "We couldn't delete this preset. Please try again.", {}, "OK");
+        dialogs->showMessage ("Delete Failed", "We couldn't delete this preset. Please try again.", {}, "OK");
         return;
     }
 
