@@ -110,6 +110,22 @@ inline void settle()
     vortane::uitest::dispatchFor (40);
 }
 
+/** Runs the message loop until the condition holds, for at most two seconds; true if it came to hold. */
+inline bool waitUntil (const std::function<bool()>& condition)
+{
+    const auto end = juce::Time::getMillisecondCounter() + 2000;
+
+    while (!condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+
+        vortane::uitest::dispatchFor (5);
+    }
+
+    return true;
+}
+
 /** Writes an image as a PNG into $VORTANE_SNAPSHOT_DIR when that is set (for a person to look at). */
 inline void writeSnapshot (const juce::Image& image, const juce::String& name)
 {

@@ -79,8 +79,12 @@ protected:
         return -1;
     }
 
-    /** Waits past the call-out's 200 ms of swallowed clicks and the controller's 33 ms watch. */
-    void waitForClose() { vortane::uitest::dispatchFor (80); }
+    /** Waits until the call-out has gone and the controller's 33 ms watch has seen it go. */
+    void waitForClose()
+    {
+        browsertest::waitUntil ([this] { return controller->getPopupCallOut() == nullptr && !presetPopupOpen.load(); });
+        vortane::uitest::dispatchFor (50);
+    }
 
     EditorWindow editor;
     TempFolder root;
@@ -162,8 +166,7 @@ TEST_F (PresetPopupTest, ReopenGuardAfterAToggleClose)
     controller->showPopup(); // toggles it closed
     EXPECT_EQ (controller->getPopupCallOut(), nullptr);
     EXPECT_EQ (closed, 1);
-    settle();
-    EXPECT_FALSE (presetPopupOpen.load());
+    EXPECT_TRUE (browsertest::waitUntil ([] { return !presetPopupOpen.load(); })) << "the popup is deleted";
 
     ui.advance (219);
     controller->showPopup();
@@ -332,8 +335,7 @@ TEST_F (PresetPopupTest, ControllerGoingWhileOpenLeavesNothingBehind)
     build (3, 1);
     ASSERT_NE (open(), nullptr);
     controller.reset();
-    settle();
-    EXPECT_FALSE (presetPopupOpen.load());
+    EXPECT_TRUE (browsertest::waitUntil ([] { return !presetPopupOpen.load(); }));
 
     for (auto* child : editor.getChildren())
         EXPECT_EQ (dynamic_cast<juce::CallOutBox*> (child), nullptr);
@@ -348,7 +350,9 @@ TEST_F (PresetPopupTest, Snapshot)
     makeFile ("User/Default.zel");
     controller->setCurrentPreset ("Factory/Preset 3", true);
     ASSERT_NE (open(), nullptr);
-    vortane::uitest::dispatchFor (250); // the fade-in
+    ASSERT_TRUE (browsertest::waitUntil ([this] { return controller->getPopupCallOut()->getAlpha() >= 1.0f; }))
+        << "the fade-in ends";
+    vortane::uitest::dispatchFor (20);
 
     const auto image = editor.createComponentSnapshot (editor.getLocalBounds());
     browsertest::writeSnapshot (image, "preset-popup-open");
