@@ -88,6 +88,28 @@ TEST_F (PresetBarTest, BuiltOverTheEditorAndGoneWithTheController)
     EXPECT_EQ (dynamic_cast<ZelGlobalLNF*> (&editor.getLookAndFeel()), nullptr) << "the editor's own look is back";
 }
 
+// What the editor holds: the browser through its small preset-bar interface.
+TEST_F (PresetBarTest, ServesTheEditorThroughItsInterface)
+{
+    controller.reset();
+    std::unique_ptr<zelvox::editor::PresetBar> presetBar = std::make_unique<Controller> (provider, editor);
+    auto& component = presetBar->getBarComponent();
+    EXPECT_EQ (component.getParentComponent(), &editor);
+    auto* shown = dynamic_cast<Controller::Bar*> (&component);
+    ASSERT_NE (shown, nullptr);
+
+    presetBar->setCurrentPreset ("Factory/Solo", true);
+    presetBar->updateDisplayedName();
+    EXPECT_EQ (shown->getDisplayButton().getLabel(), "Solo *");
+
+    ASSERT_TRUE (root.get().getChildFile ("User/Later.zel").create().wasOk());
+    presetBar->refreshPresetList();
+    presetBar->setCurrentPreset ("User/Later", false);
+    EXPECT_EQ (shown->getDisplayButton().getLabel(), "Later");
+    presetBar.reset();
+    EXPECT_EQ (editor.getNumChildComponents(), 0);
+}
+
 TEST_F (PresetBarTest, ShowsNameMarkerAndTooltip)
 {
     EXPECT_EQ (bar().getDisplayButton().getLabel(), "Default");

@@ -177,6 +177,28 @@ TEST_F (PresetPopupTest, ReopenGuardAfterAToggleClose)
     EXPECT_EQ (opened, 2);
 }
 
+// The call-out is modal: a click on the bar's name goes to it, not to the button. In its first 200 ms
+// such a click is swallowed; later it closes the popup, without the reopen guard of a toggle.
+TEST_F (PresetPopupTest, ClickOnTheNameWhileOpen)
+{
+    build (3, 1);
+    ASSERT_NE (open(), nullptr);
+    auto& name = controller->getBar()->getDisplayButton();
+
+    browsertest::click (name);
+    settle();
+    EXPECT_NE (controller->getPopupCallOut(), nullptr) << "swallowed in the first 200 ms";
+
+    vortane::uitest::dispatchFor (220);
+    browsertest::click (name);
+    waitForClose();
+    EXPECT_EQ (controller->getPopupCallOut(), nullptr);
+    EXPECT_EQ (opened, 1) << "the click did not reach the button";
+    EXPECT_EQ (closed, 1);
+
+    EXPECT_NE (open(), nullptr) << "no reopen guard";
+}
+
 TEST_F (PresetPopupTest, CurrentPresetIsTickedSelectedAndSecondLine)
 {
     build (30, 0);
