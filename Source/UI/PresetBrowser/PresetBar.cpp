@@ -19,8 +19,8 @@ const juce::Colour buttonLit = juce::Colour::fromString ("#FF4C4C4C");
 juce::Colour pressedColour()
 {
     auto brighten = [] (juce::uint8 c) { return (juce::uint8) (int) (255.0 - (255.0 - c) * 0.952381); };
-    return juce::Colour (brighten (buttonLit.getRed()), brighten (buttonLit.getGreen()),
-                         brighten (buttonLit.getBlue()), buttonLit.getAlpha());
+    return juce::Colour (brighten (buttonLit.getRed()), brighten (buttonLit.getGreen()), brighten (buttonLit.getBlue()),
+                         buttonLit.getAlpha());
 }
 } // namespace
 
@@ -63,9 +63,8 @@ void Controller::Bar::PresetButton::paintButton (juce::Graphics& g, bool, bool i
     const float radius = style->cornerRadius;
 
     juce::Path shape;
-    shape.addRoundedRectangle (r.getX(), r.getY(), r.getWidth(), r.getHeight(), radius, radius,
-                               corners.topLeft > 0, corners.topRight > 0, corners.bottomLeft > 0,
-                               corners.bottomRight > 0);
+    shape.addRoundedRectangle (r.getX(), r.getY(), r.getWidth(), r.getHeight(), radius, radius, corners.topLeft > 0,
+                               corners.topRight > 0, corners.bottomLeft > 0, corners.bottomRight > 0);
 
     auto fill = buttonRest.interpolatedWith (buttonLit, getHoverAlpha (*this, lit));
 

@@ -301,7 +301,8 @@ void ZelNamePrompt::EditorBg::paint (juce::Graphics& g)
 
 ZelNamePrompt::ZelNamePrompt (const juce::String& t, const juce::String& message, const juce::String& initialText,
                               bool isSingleLine) :
-    ZelDialogBase (t), singleLine (isSingleLine)
+    ZelDialogBase (t),
+    singleLine (isSingleLine)
 {
     setUpMessageLabel (messageLabel, message, 15.0f, juce::Colours::white);
     addAndMakeVisible (messageLabel);
@@ -324,7 +325,8 @@ ZelNamePrompt::ZelNamePrompt (const juce::String& t, const juce::String& message
     textEditor.setColour (juce::TextEditor::textColourId, juce::Colours::white);
     textEditor.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
     textEditor.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
-    textEditor.setColour (juce::TextEditor::highlightColourId, juce::Colour (accentArgb).withAlpha ((juce::uint8) 0x42));
+    textEditor.setColour (juce::TextEditor::highlightColourId,
+                          juce::Colour (accentArgb).withAlpha ((juce::uint8) 0x42));
     textEditor.setColour (juce::TextEditor::highlightedTextColourId, juce::Colours::white);
     textEditor.setColour (juce::CaretComponent::caretColourId, juce::Colour (accentArgb));
     textEditor.setColour (juce::ScrollBar::thumbColourId, juce::Colours::white.withAlpha ((juce::uint8) 0x80));
@@ -448,7 +450,8 @@ void ZelOK::resized()
 //==============================================================================
 ZelConfirm::ZelConfirm (const juce::String& t, const juce::String& m, const juce::String& confirm,
                         const juce::String& cancel) :
-    ZelDialogBase (t), message (m), confirmText ((confirm.isEmpty() ? juce::String ("OK") : confirm).toUpperCase()),
+    ZelDialogBase (t),
+    message (m), confirmText ((confirm.isEmpty() ? juce::String ("OK") : confirm).toUpperCase()),
     cancelText ((cancel.isEmpty() ? juce::String ("CANCEL") : cancel).toUpperCase()), confirmButton (confirmText),
     cancelButton (cancelText)
 {

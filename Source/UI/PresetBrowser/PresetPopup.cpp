@@ -34,13 +34,18 @@ const char* actionText (Kind kind)
 {
     switch (kind)
     {
-        case Kind::savePreset: return "Save Preset";
-        case Kind::deleteCurrentPreset: return "Delete Current Preset";
-        case Kind::selectUserIRs: return "Select User IRs";
-        case Kind::reloadDefaultIRs: return "Reload Default IRs";
+        case Kind::savePreset:
+            return "Save Preset";
+        case Kind::deleteCurrentPreset:
+            return "Delete Current Preset";
+        case Kind::selectUserIRs:
+            return "Select User IRs";
+        case Kind::reloadDefaultIRs:
+            return "Reload Default IRs";
         case Kind::bankHeader:
         case Kind::preset:
-        case Kind::separator: break;
+        case Kind::separator:
+            break;
     }
 
     return "";
@@ -62,9 +67,10 @@ Controller::Popup::Popup (Controller& c, const Style& s, std::vector<Row> rows,
                           std::function<void (const juce::String&)> chosen, std::function<void()> save,
                           std::function<void()> deleteCurrent, std::function<void()> selectUserIRs,
                           std::function<void()> reloadDefaultIRs) :
-    controller (&c), style (s), allRows (std::move (rows)), onPresetChosen (std::move (chosen)),
-    onSavePreset (std::move (save)), onDeleteCurrentPreset (std::move (deleteCurrent)),
-    onSelectUserIRs (std::move (selectUserIRs)), onReloadDefaultIRs (std::move (reloadDefaultIRs))
+    controller (&c),
+    style (s), allRows (std::move (rows)), onPresetChosen (std::move (chosen)), onSavePreset (std::move (save)),
+    onDeleteCurrentPreset (std::move (deleteCurrent)), onSelectUserIRs (std::move (selectUserIRs)),
+    onReloadDefaultIRs (std::move (reloadDefaultIRs))
 {
     presetPopupOpen.store (true);
 
@@ -224,7 +230,9 @@ void Controller::Popup::activateRow (int index)
             return;
         }
 
-        case Kind::separator: list.deselectAllRows(); return;
+        case Kind::separator:
+            list.deselectAllRows();
+            return;
 
         case Kind::preset:
             list.selectRow (index, true, true);
@@ -238,37 +246,27 @@ void Controller::Popup::activateRow (int index)
             return;
 
         case Kind::savePreset:
-            dismissBox();
-
-            if (onSavePreset != nullptr)
-                onSavePreset();
-
+            dismissThen (onSavePreset);
             return;
-
         case Kind::deleteCurrentPreset:
-            dismissBox();
-
-            if (canDeleteCurrent && onDeleteCurrentPreset != nullptr)
-                onDeleteCurrentPreset();
-
+            dismissThen (canDeleteCurrent ? onDeleteCurrentPreset : nullptr);
             return;
-
         case Kind::selectUserIRs:
-            dismissBox();
-
-            if (onSelectUserIRs != nullptr)
-                onSelectUserIRs();
-
+            dismissThen (onSelectUserIRs);
             return;
-
         case Kind::reloadDefaultIRs:
-            dismissBox();
-
-            if (onReloadDefaultIRs != nullptr)
-                onReloadDefaultIRs();
-
+            dismissThen (onReloadDefaultIRs);
             return;
     }
+}
+
+void Controller::Popup::dismissThen (const std::function<void()>& action)
+{
+    dismissBox();
+
+    // A copy: the action may delete this popup's box.
+    if (auto copy = action; copy != nullptr)
+        copy();
 }
 
 bool Controller::Popup::keyPressed (const juce::KeyPress& key)
@@ -347,7 +345,8 @@ void Controller::Popup::paintListBoxItem (int index, juce::Graphics& g, int widt
             g.setColour (juce::Colours::white);
             g.setFont (zelvox::ui::makeMontserratBoldFont (18.0f));
             drawLabel (row.label, clampedRect (10.0f, 0.0f, a - juce::jmin (a, 26.0f), h));
-            drawFolderGlyph (g, clampedRect (a - 10.0f, 6.0f, 20.0f, h - 12.0f), isBankExpanded (row.id) ? 0.9f : 0.45f);
+            drawFolderGlyph (g, clampedRect (a - 10.0f, 6.0f, 20.0f, h - 12.0f),
+                             isBankExpanded (row.id) ? 0.9f : 0.45f);
             return;
         }
 
@@ -413,9 +412,8 @@ void Controller::Popup::resized()
         addAndMakeVisible (installFailedLabel);
         installFailedLabel.setColour (juce::Label::textColourId, juce::Colours::white);
         installFailedLabel.setFont (zelvox::ui::makeMontserratMediumFont (14.0f));
-        installFailedLabel.setText (
-            "Some factory presets couldn't be updated. If this continues, contact support.",
-            juce::dontSendNotification);
+        installFailedLabel.setText ("Some factory presets couldn't be updated. If this continues, contact support.",
+                                    juce::dontSendNotification);
     }
 
     installFailedLabel.setVisible (true);

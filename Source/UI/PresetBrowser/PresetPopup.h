@@ -53,6 +53,7 @@ public:
 
 private:
     void dismissBox();
+    void dismissThen (const std::function<void()>& action);
     void placeBox (juce::CallOutBox& box);
     std::map<juce::String, bool>& expandedBanks();
 

@@ -60,13 +60,13 @@ void Controller::beginSave()
     const juce::WeakReference<Controller> self (this);
 
     dialogs->showNamePrompt ("Save Preset", "Enter a name for the new preset", initial,
-                            once.withText (
-                                [self] (const juce::String& text)
-                                {
-                                    if (auto* controller = self.get())
-                                        controller->saveWithName (text);
-                                }),
-                            once ({}));
+                             once.withText (
+                                 [self] (const juce::String& text)
+                                 {
+                                     if (auto* controller = self.get())
+                                         controller->saveWithName (text);
+                                 }),
+                             once ({}));
 }
 
 void Controller::saveWithName (const juce::String& typed)
@@ -101,13 +101,13 @@ void Controller::saveWithName (const juce::String& typed)
     const PendingSave pending{id, file};
 
     dialogs->showConfirm ("Overwrite Preset", "A preset called \"" + name + "\" already exists. Overwrite it?",
-                         once (
-                             [self, pending]
-                             {
-                                 if (auto* controller = self.get())
-                                     controller->commitSave (pending, true);
-                             }),
-                         once ({}), "OVERWRITE", "CANCEL");
+                          once (
+                              [self, pending]
+                              {
+                                  if (auto* controller = self.get())
+                                      controller->commitSave (pending, true);
+                              }),
+                          once ({}), "OVERWRITE", "CANCEL");
 }
 
 void Controller::commitSave (const PendingSave& pending, bool overwrite)
@@ -142,14 +142,14 @@ void Controller::beginDelete()
     const juce::WeakReference<Controller> self (this);
 
     dialogs->showConfirm ("Delete Preset",
-                         "Are you sure you want to permanently delete\n\"" + nameOf (id, config.separator) + "\"?",
-                         once (
-                             [self, id]
-                             {
-                                 if (auto* controller = self.get())
-                                     controller->commitDelete (id);
-                             }),
-                         once ({}), "DELETE", "CANCEL");
+                          "Are you sure you want to permanently delete\n\"" + nameOf (id, config.separator) + "\"?",
+                          once (
+                              [self, id]
+                              {
+                                  if (auto* controller = self.get())
+                                      controller->commitDelete (id);
+                              }),
+                          once ({}), "DELETE", "CANCEL");
 }
 
 void Controller::commitDelete (const juce::String& id)

@@ -57,7 +57,8 @@ TEST_F (PresetBarTest, LayoutTable)
         int plus, display, previous, next, unitWidth;
     };
 
-    for (const auto& c : {Case{448, 0, 32, 384, 416, 16}, Case{450, 0, 32, 384, 416, 16}, Case{280, 0, 20, 240, 260, 10}})
+    for (const auto& c :
+         {Case{448, 0, 32, 384, 416, 16}, Case{450, 0, 32, 384, 416, 16}, Case{280, 0, 20, 240, 260, 10}})
     {
         SCOPED_TRACE (c.width);
         bar().setSize (c.width, 40);

@@ -119,13 +119,13 @@ TEST_F (PresetDialogsTest, CallbackRunsFirstThenTheDialogCloses)
 {
     size_t overlaysDuringCallback = 0;
 
-    showPresetMessage (
-        editor, "First", "One", [&]
-        {
-            overlaysDuringCallback = editor.overlays().size();
-            showPresetMessage (editor, "Second", "Two", {}, {});
-        },
-        {});
+    showPresetMessage (editor, "First", "One",
+                       [&]
+                       {
+                           overlaysDuringCallback = editor.overlays().size();
+                           showPresetMessage (editor, "Second", "Two", {}, {});
+                       },
+                       {});
 
     auto* first = editor.topDialog<ZelOK>();
     ASSERT_NE (first, nullptr);
@@ -150,7 +150,8 @@ TEST_F (PresetDialogsTest, CallbackRunsFirstThenTheDialogCloses)
 TEST_F (PresetDialogsTest, ADialogActsOnce)
 {
     int confirms = 0, cancels = 0;
-    showPresetConfirm (editor, "Delete Preset", "Sure?", [&] { ++confirms; }, [&] { ++cancels; }, "DELETE", "CANCEL");
+    showPresetConfirm (
+        editor, "Delete Preset", "Sure?", [&] { ++confirms; }, [&] { ++cancels; }, "DELETE", "CANCEL");
     auto* dialog = editor.topDialog<ZelConfirm>();
     ASSERT_NE (dialog, nullptr);
 
@@ -163,8 +164,8 @@ TEST_F (PresetDialogsTest, ADialogActsOnce)
     EXPECT_TRUE (editor.overlays().empty());
 
     juce::StringArray names;
-    showPresetNamePrompt (editor, "Save Preset", "Enter a name", "Twice", [&] (const juce::String& n) { names.add (n); },
-                          {});
+    showPresetNamePrompt (editor, "Save Preset", "Enter a name", "Twice",
+                          [&] (const juce::String& n) { names.add (n); }, {});
     auto* prompt = editor.topDialog<ZelNamePrompt>();
     ASSERT_NE (prompt, nullptr);
     browsertest::doubleClick (prompt->saveButton);
@@ -179,8 +180,9 @@ TEST_F (PresetDialogsTest, PromptConfirmsTrimmedTextAndCancelsOnEscape)
     int cancels = 0;
     auto open = [&]
     {
-        showPresetNamePrompt (editor, "Save Preset", "Enter a name for the new preset", "  My Preset ",
-                              [&] (const juce::String& n) { names.add (n); }, [&] { ++cancels; });
+        showPresetNamePrompt (
+            editor, "Save Preset", "Enter a name for the new preset", "  My Preset ",
+            [&] (const juce::String& n) { names.add (n); }, [&] { ++cancels; });
         settle();
         return editor.topDialog<ZelNamePrompt>();
     };
@@ -260,6 +262,7 @@ TEST_F (PresetDialogsTest, DialogButtonEasesIn150Ms)
     EXPECT_EQ (button.getHover(), 1.0f);
 
     const auto image = vortane::uitest::paintComponent (button);
-    EXPECT_TRUE (vortane::uitest::coloursNear (vortane::uitest::pixelAt (image, 10, 16), juce::Colour (0xFFD368ACu), 2));
+    EXPECT_TRUE (
+        vortane::uitest::coloursNear (vortane::uitest::pixelAt (image, 10, 16), juce::Colour (0xFFD368ACu), 2));
 }
 } // namespace

@@ -110,8 +110,12 @@ TEST_F (PresetPopupTest, FortyPresetsFillFifteenRowsAndScroll)
 
     // Five rows: the Factory header and its Default, the User header, no user preset... and the two
     // actions after the separator make six; a bare five-row popup is 28 x 5 + 8.
-    Controller::Popup five (*controller, Controller::Style(), {{Kind::bankHeader, "User", "USER"}, {Kind::separator}, {Kind::savePreset},
-                                                   {Kind::deleteCurrentPreset}, {Kind::separator}},
+    Controller::Popup five (*controller, Controller::Style(),
+                            {{Kind::bankHeader, "User", "USER"},
+                             {Kind::separator},
+                             {Kind::savePreset},
+                             {Kind::deleteCurrentPreset},
+                             {Kind::separator}},
                             {}, {}, {}, {}, {});
     EXPECT_EQ (five.getHeight(), 148);
 }
@@ -217,7 +221,8 @@ TEST_F (PresetPopupTest, CurrentPresetIsTickedSelectedAndSecondLine)
         juce::Graphics g (image);
         p->paintListBoxItem (current, g, 440, 28, true);
     }
-    EXPECT_TRUE (vortane::uitest::coloursNear (vortane::uitest::pixelAt (image, 200, 3), juce::Colour (0xFF1C1C1Cu), 1));
+    EXPECT_TRUE (
+        vortane::uitest::coloursNear (vortane::uitest::pixelAt (image, 200, 3), juce::Colour (0xFF1C1C1Cu), 1));
     EXPECT_GT (vortane::uitest::maxBrightness (image, {12, 6, 12, 16}), 200) << "the tick";
 
     // Return right away loads it again and closes the popup.
@@ -327,6 +332,33 @@ TEST_F (PresetPopupTest, SaveAndDeleteRows)
     confirm->cancelButton.triggerClick();
     waitForClose();
     EXPECT_TRUE (editor.overlays().empty());
+}
+
+TEST_F (PresetPopupTest, OptionalActionRowsCallTheirHooks)
+{
+    build (2, 0);
+    int selects = 0, reloads = 0;
+    Controller::Callbacks hooks;
+    hooks.onSelectUserIRs = [&] { ++selects; };
+    hooks.onReloadDefaultIRs = [&] { ++reloads; };
+    controller->setCallbacks (hooks);
+
+    auto* p = open();
+    ASSERT_NE (p, nullptr);
+    const auto& rows = p->getVisibleRows();
+    ASSERT_EQ (rows.back().kind, Kind::reloadDefaultIRs);
+    EXPECT_EQ (rows[rows.size() - 2].kind, Kind::selectUserIRs);
+
+    p->activateRow ((int) rows.size() - 2);
+    EXPECT_EQ (selects, 1);
+    waitForClose();
+
+    ui.advance (300);
+    p = open();
+    p->activateRow ((int) p->getVisibleRows().size() - 1);
+    EXPECT_EQ (reloads, 1);
+    waitForClose();
+    EXPECT_EQ (controller->getPopupCallOut(), nullptr);
 }
 
 TEST_F (PresetPopupTest, WarningLineTakesAtMostHalf)
