@@ -160,6 +160,13 @@ public:
     void setTunerReferenceHz (float hz);
     float getTunerReferenceHz() const noexcept { return tunerReferenceHz.load(); }
     void setTunerMuted (bool shouldMute) noexcept { tunerMuted.store (shouldMute); }
+    bool isTunerMuted() const noexcept { return tunerMuted.load(); }
+
+    /** Whether the tuner was left open: an editor opened now reopens its panel. */
+    bool isTunerWanted();
+
+    /** A copy of the tuner's latest estimate, taken under the estimate's mutex. */
+    TunerEngine::Estimate getTunerEstimate() { return tunerEstimate.read(); }
 
     //==============================================================================
     juce::AudioProcessorValueTreeState& getValueTreeState() noexcept { return parameters; }
