@@ -1,6 +1,8 @@
 #include "UI/Editor/EditorParts.h"
 
 #include "UI/Editor/EditorStandIns.h"
+#include "UI/Kit/MasterKnobLookAndFeel.h"
+#include "UI/Pages/CabView.h"
 
 namespace zelvox::editor
 {
@@ -23,6 +25,9 @@ EditorParts makeStandInEditorParts()
 EditorParts makeDefaultEditorParts()
 {
     auto parts = makeStandInEditorParts();
+    parts.makeCab = [] (VortaneAudioProcessor& processor, zelvox::ui::MasterKnobLookAndFeel* knobs) {
+        return std::make_unique<CabView> (processor, knobs);
+    };
     return parts;
 }
 } // namespace zelvox::editor

@@ -2,6 +2,7 @@
 
 #include "DSP/Cabinet/FactoryCabCatalogue.h"
 #include "PluginProcessor.h"
+#include "UI/Editor/VortaneEditor.h"
 #include "UI/Kit/AnimationRegistries.h"
 #include "UI/Kit/KitFonts.h"
 #include "UI/Kit/KitSeams.h"
@@ -516,15 +517,10 @@ void CabSelector::finishUserIrImport (UserIrImportResult&& result)
         showMessage (message);
 }
 
-UserIrDialogHost* CabSelector::findDialogHost()
-{
-    return findParentComponentOfClass<UserIrDialogHost>();
-}
-
 void CabSelector::showMessage (const juce::String& message)
 {
-    if (auto* host = findDialogHost())
-        host->showOk (userIrDialogTitle, message, {});
+    if (auto* editor = findParentComponentOfClass<VortaneAudioProcessorEditor>())
+        editor->showOk (userIrDialogTitle, message, {});
 }
 
 //==============================================================================

@@ -13,15 +13,6 @@
 
 class VortaneAudioProcessor;
 
-/** Where the selector's import reports to the user: the first parent that implements it (the main
-    editor) shows a dialog with a title, a message and one "OK" button. */
-class UserIrDialogHost
-{
-public:
-    virtual ~UserIrDialogHost() = default;
-    virtual void showOk (const juce::String& title, const juce::String& message, std::function<void()> onOk) = 0;
-};
-
 /** The factory cabinets as the selectors list them: one name per catalogue entry, in order, an entry
     without a name getting "Zel Cab <number>" so that every later number stays in its place. */
 juce::StringArray getFactoryCabNames();
@@ -128,7 +119,6 @@ private:
     void step (bool forward);
     juce::StringArray userNames() const;
     juce::String factoryName (int i) const;
-    UserIrDialogHost* findDialogHost();
     void showMessage (const juce::String& message);
     void handOverWorker();
 
