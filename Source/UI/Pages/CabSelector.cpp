@@ -54,13 +54,13 @@ bool anyButtonDown()
 
 juce::StringArray getFactoryCabNames()
 {
-    if (namesForTesting().has_value())
-        return *namesForTesting();
-
     juce::StringArray names;
 
-    for (const auto& entry : getFactoryCabCatalogue())
-        names.add (entry.name);
+    if (namesForTesting().has_value())
+        names = *namesForTesting();
+    else
+        for (const auto& entry : getFactoryCabCatalogue())
+            names.add (entry.name);
 
     for (int i = 0; i < names.size(); ++i)
         if (names[i].trim().isEmpty())
