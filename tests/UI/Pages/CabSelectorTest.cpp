@@ -75,19 +75,19 @@ TEST_F (CabSelectorTest, StepsThroughTheFactoryParameterAndTheUserBank)
 {
     auto& s = make();
     EXPECT_EQ (s.getSourceMode(), CabSelector::factoryMode);
-    EXPECT_EQ (juce::roundToInt (raw ("cab1Index")), 1);
+    EXPECT_EQ (juce::roundToInt (value ("cab1Index")), 1);
 
     click (s.getPrevButton());
-    EXPECT_EQ (juce::roundToInt (raw ("cab1Index")), s.getFactoryCount());
+    EXPECT_EQ (juce::roundToInt (value ("cab1Index")), s.getFactoryCount());
     click (s.getNextButton());
-    EXPECT_EQ (juce::roundToInt (raw ("cab1Index")), 1);
+    EXPECT_EQ (juce::roundToInt (value ("cab1Index")), 1);
 
     publishBank ({ "Alpha", "Beta", "Gamma" });
     s.selectUserIr (3);
     EXPECT_EQ (s.getSourceMode(), CabSelector::userMode);
     EXPECT_EQ (s.getShownText(), "User: Gamma");
     EXPECT_EQ (processor->getCabUserIRIndex (1), 3);
-    EXPECT_EQ (juce::roundToInt (raw ("cab1Index")), 1); // a user choice is not a parameter
+    EXPECT_EQ (juce::roundToInt (value ("cab1Index")), 1); // a user choice is not a parameter
 
     click (s.getNextButton());
     EXPECT_EQ (s.getSelectedIndex(), 1);
@@ -111,7 +111,7 @@ TEST_F (CabSelectorTest, StepsThroughTheFactoryParameterAndTheUserBank)
 TEST_F (CabSelectorTest, ReloadFactoryIRsGivesTheParameterOne)
 {
     auto& s = make();
-    setPlain ("cab1Index", 5.0f);
+    set ("cab1Index", 5.0f);
     dispatchFor (5);
     EXPECT_EQ (s.getSelectedIndex(), 5);
 
@@ -122,7 +122,7 @@ TEST_F (CabSelectorTest, ReloadFactoryIRsGivesTheParameterOne)
 
     EXPECT_EQ (s.getSourceMode(), CabSelector::factoryMode);
     EXPECT_EQ (s.getSelectedIndex(), 1);
-    EXPECT_EQ (juce::roundToInt (raw ("cab1Index")), 1);
+    EXPECT_EQ (juce::roundToInt (value ("cab1Index")), 1);
     EXPECT_EQ (processor->getCabUserIRIndex (1), 0);
 
     // User mode with an empty bank falls back to the factory list.

@@ -1,9 +1,8 @@
 #pragma once
 
 #include "UI/CabImport/UserIrFixtures.h"
-#include "UI/Support/GuiTestSupport.h"
+#include "UI/Support/ProcessorGuiTest.h"
 
-#include "PluginProcessor.h"
 #include "UI/Kit/SharedMenuPopup.h"
 #include "UI/Pages/CabSelector.h"
 
@@ -11,8 +10,8 @@
 
 namespace vortane::uitest
 {
-/** A processor, a fake UI clock and a folder for impulse-response fixtures. */
-class CabTest : public GuiTest
+/** The page fixture with a folder for impulse-response fixtures and a user bank at hand. */
+class CabTest : public ProcessorGuiTest
 {
 protected:
     CabTest() { folder.createDirectory(); }
@@ -24,17 +23,6 @@ protected:
         zelvox::presets::dismissTrackedCallout();
         dispatchFor (10);
         folder.deleteRecursively();
-    }
-
-    juce::AudioProcessorValueTreeState& tree() { return processor->getValueTreeState(); }
-
-    float raw (const char* id) { return tree().getRawParameterValue (id)->load(); }
-
-    /** Sets a parameter as the host would, from its plain value. */
-    void setPlain (const char* id, float value)
-    {
-        auto* p = tree().getParameter (id);
-        p->setValueNotifyingHost (p->convertTo0to1 (value));
     }
 
     /** A bank of named one-sample impulse responses, published as the import would. */
@@ -78,7 +66,6 @@ protected:
         return workers != nullptr ? workers->size() : 0;
     }
 
-    std::unique_ptr<VortaneAudioProcessor> processor = std::make_unique<VortaneAudioProcessor>();
     juce::File folder = juce::File::createTempFile ("cab-page");
 };
 } // namespace vortane::uitest
