@@ -494,12 +494,12 @@ void CabSelector::finishUserIrImport (UserIrImportResult&& result)
     if (result.isCancelled())
         return;
 
+    const auto message = userIrResultMessage (result, processor.getName());
+
     // The thread has posted its last message: it is joined as soon as this returns.
     handOverWorker();
     cancelFlag = std::make_shared<std::atomic<bool>> (false);
     fileChooser.reset();
-
-    const auto message = userIrResultMessage (result, processor.getName());
 
     if (! result.records.empty())
     {

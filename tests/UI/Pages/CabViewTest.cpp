@@ -1,5 +1,6 @@
 #include "UI/Pages/CabTestSupport.h"
 
+#include "UI/Editor/VortaneEditor.h"
 #include "UI/Kit/MasterKnobLookAndFeel.h"
 #include "UI/Pages/CabEqCard.h"
 #include "UI/Pages/CabView.h"
@@ -291,5 +292,50 @@ TEST_F (CabViewTest, ControlsSitWhereTheLayoutSays)
     EXPECT_EQ (p.getEqCard()->getBounds(), juce::Rectangle<int> (16, 16, 960, 272));
     EXPECT_EQ (p.getEqToggle()->getBounds(), juce::Rectangle<int> (345, 287, 112, 96));
     EXPECT_EQ (p.getUnmudToggle()->getBounds(), juce::Rectangle<int> (544, 287, 112, 96));
+}
+} // namespace
+
+namespace
+{
+bool showsText (const juce::Component& c, const juce::String& text)
+{
+    if (auto* label = dynamic_cast<const juce::Label*> (&c); label != nullptr && label->getText() == text)
+        return true;
+
+    for (auto* child : c.getChildren())
+        if (showsText (*child, text))
+            return true;
+
+    return false;
+}
+
+class CabViewInEditorTest : public vortane::uitest::CabTest
+{
+};
+
+TEST_F (CabViewInEditorTest, TheEditorShowsTheImportsMessage)
+{
+    auto editor = std::make_unique<VortaneAudioProcessorEditor> (*processor);
+    auto* page = dynamic_cast<CabView*> (editor->getCabPage());
+    ASSERT_NE (page, nullptr); // the real page, not a stand-in
+
+    addWav ("good.wav");
+    vortane::irfixtures::WavSpec longOne;
+    longOne.rate = 8000.0;
+    longOne.frames = 4 * 8000;
+    addWav ("long.wav", longOne);
+
+    auto& selector = *page->getSelector (1);
+    selector.importChosenFiles ({ folder });
+    ASSERT_TRUE (waitForImport (selector));
+    vortane::uitest::dispatchFor (20);
+
+    EXPECT_EQ (processor->getUserIRNames(), juce::StringArray ({ "good" }));
+    EXPECT_FALSE (editor->getDialogHosts().empty());
+    EXPECT_TRUE (showsText (*editor, "1 cabs couldn't be loaded."));
+
+    editor->closeAllDialogs();
+    editor.reset();
+    vortane::uitest::dispatchFor (20);
 }
 } // namespace
