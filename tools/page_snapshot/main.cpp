@@ -1,18 +1,33 @@
 #include "PluginProcessor.h"
+#include "UI/Kit/MasterKnobLookAndFeel.h"
+#include "UI/Kit/SharedMenuPopup.h"
 #include "UI/Pages/AmpView.h"
+#include "UI/Pages/CabView.h"
 #include "UI/Pages/PedalsView.h"
 #include "UI/Pages/SFXView.h"
 
 #include <iostream>
 #include <map>
 
-// page_snapshot --page amp|pedals|rack [--state NAME] --out FILE.png
+#if JUCE_LINUX
+ #include <X11/Xlib.h>
+#endif
+
+namespace juce
+{
+// JUCE's own loop step (juce_linux_Messaging.cpp), declared there without a header.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+// page_snapshot --page amp|pedals|cabs|rack [--state NAME] --out FILE.png
 // page_snapshot --all DIR
 // Paints a page headless, set up as the editor leaves it after its first refresh, in one state over
 // the parameters' defaults:
 //   amp:    7170-on (default), 7170-bypassed, 777-on, 777-bypassed, 7170-card, 777-card
 //   pedals: all-off (default), all-on, vintage
 //   rack:   defaults (default), all-on, mono (a one-in, one-out layout), synced
+//   cabs:   both-on (default; EQ and UNMUD on, blend 0.3), cab2-off, eq-bypassed, popup (cabinet 1's
+//           selector popup open, painted over the whole 992 x 720 window)
 namespace
 {
 using Setter = std::map<juce::String, float>;
@@ -24,6 +39,64 @@ struct State
     Setter values;
     bool openCard = false, mono = false;
 };
+
+Setter cabValues (Setter changes)
+{
+    Setter values {{"cab1On", 1}, {"cab2On", 1}, {"cabEqBypass", 0}, {"unmudOn", 1}, {"cabBlend", 0.3f}, {"shortRoomMix", 0.35f}};
+
+    for (const auto& [id, v] : changes)
+        values[id] = v;
+
+    return values;
+}
+
+void runMessageLoop (int ms)
+{
+    for (int t = 0; t < ms; t += 10)
+    {
+        while (juce::dispatchNextMessageOnSystemQueue (true))
+        {
+        }
+
+        juce::Thread::sleep (10);
+    }
+}
+
+/** The cabs page inside a window the editor's size, refreshed as the editor does; with `popup`, its
+    first selector's popup open over it (the call-out is a child of the window). */
+juce::Image paintCabs (VortaneAudioProcessor& processor, bool popup)
+{
+    zelvox::ui::MasterKnobLookAndFeel knobs;
+    juce::Component window;
+    window.setSize (992, 720);
+    CabView page (processor, &knobs);
+    window.addAndMakeVisible (page);
+    page.setBounds (0, 144, 992, 576);
+    page.applyBlendForEnabledCabs();
+    page.updateEqButton();
+    page.updateEqCardState();
+
+    if (popup)
+    {
+        window.addToDesktop (0);
+        window.setVisible (true);
+        page.getSelector (1)->showCabMenu();
+    }
+
+    runMessageLoop (400);
+
+    if (auto* box = zelvox::presets::getTrackedCallout().getComponent())
+        box->setAlpha (1.0f); // as it stands once its fade-in is over
+
+    auto& target = popup ? window : static_cast<juce::Component&> (page);
+    juce::Image image (juce::Image::ARGB, target.getWidth(), target.getHeight(), true);
+    juce::Graphics g (image);
+    g.fillAll (juce::Colours::black);
+    target.paintEntireComponent (g, true);
+    zelvox::presets::dismissTrackedCallout();
+    runMessageLoop (20);
+    return image;
+}
 
 const std::vector<State>& states()
 {
@@ -49,6 +122,10 @@ const std::vector<State>& states()
           {"chorusRackPrePost", 0}}},
         {"rack", "mono", {{"delayRackStereoMode", 1}}, false, true},
         {"rack", "synced", {{"delayRackSync", 1}, {"reverbRackDecay", 1}, {"delayRackFeedback", 1.5f}}},
+        {"cabs", "both-on", cabValues ({})},
+        {"cabs", "cab2-off", cabValues ({{"cab2On", 0}})},
+        {"cabs", "eq-bypassed", cabValues ({{"cabEqBypass", 1}})},
+        {"cabs", "popup", cabValues ({}), true},
     };
     return all;
 }
@@ -85,6 +162,9 @@ juce::Image paintState (const State& state)
 
     std::unique_ptr<TabView> page;
     const juce::String which (state.page);
+
+    if (which == "cabs")
+        return paintCabs (processor, state.openCard);
 
     if (which == "amp")
     {
@@ -146,6 +226,11 @@ int main (int argc, char** argv)
             allDir = argv[++i];
     }
 
+   #if JUCE_LINUX
+    // A window on a virtual display can raise protocol errors that would otherwise end the process.
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+   #endif
+
     juce::ScopedJuceInitialiser_GUI juce;
     const auto cwd = juce::File::getCurrentWorkingDirectory();
 
@@ -174,7 +259,7 @@ int main (int argc, char** argv)
 
     if (state == nullptr || out.isEmpty())
     {
-        std::cerr << "usage: page_snapshot --page amp|pedals|rack [--state NAME] --out FILE.png\n"
+        std::cerr << "usage: page_snapshot --page amp|pedals|cabs|rack [--state NAME] --out FILE.png\n"
                      "       page_snapshot --all DIR\n";
         return 2;
     }

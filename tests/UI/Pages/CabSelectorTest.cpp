@@ -223,6 +223,7 @@ TEST_F (CabSelectorTest, ASecondImportCancelsTheFirst)
     dispatchFor (50);
 
     EXPECT_EQ (processor->getUserIRNames(), juce::StringArray ({ "only" }));
+    EXPECT_EQ (heldImportWorkers(), 0u); // the cancelled thread was joined once it had finished too
 }
 
 TEST_F (CabSelectorTest, DestroyedWhileLoadingChangesNothing)
