@@ -330,6 +330,21 @@ void CabSelector::CabComboBox::mouseDown (const juce::MouseEvent&)
     selector.showCabMenu();
 }
 
+juce::Rectangle<int> CabSelector::popupAreaFor (juce::Rectangle<int> boxInTop, int topWidth)
+{
+    return boxInTop.translated (boxInTop.getX() + boxInTop.getWidth() / 2 < topWidth / 2 ? 22 : -24, 0);
+}
+
+int CabSelector::popupScrollRow (bool user, int current, int selectedId, int factoryCount)
+{
+    const auto rowOfCurrent = juce::jmax (current - 1, 1) + 2;
+
+    if (user)
+        return rowOfCurrent;
+
+    return selectedId >= 1 && juce::jmin (selectedId, factoryCount) > 10 ? rowOfCurrent : 0;
+}
+
 void CabSelector::showCabMenu()
 {
     if (menuOpen)
@@ -340,8 +355,7 @@ void CabSelector::showCabMenu()
     while (top->getParentComponent() != nullptr)
         top = top->getParentComponent();
 
-    auto area = top->getLocalArea (this, box.getBounds());
-    area = area.translated (area.getX() + area.getWidth() / 2 < top->getWidth() / 2 ? 22 : -24, 0);
+    const auto area = popupAreaFor (top->getLocalArea (this, box.getBounds()), top->getWidth());
 
     const auto names = userNames();
     const auto user = sourceMode == userMode;
@@ -349,13 +363,7 @@ void CabSelector::showCabMenu()
     const auto current = user ? juce::jlimit (1, juce::jmax (1, names.size()), userIndex)
                               : juce::jlimit (1, n, box.getSelectedId());
 
-    int scrollRow = 0;
-
-    if (user)
-        scrollRow = juce::jmax (current - 1, 1) + 2;
-    else if (box.getSelectedId() >= 1 && juce::jmin (box.getSelectedId(), n) > 10)
-        scrollRow = juce::jmax (current - 1, 1) + 2;
-
+    const auto scrollRow = popupScrollRow (user, current, box.getSelectedId(), n);
     juce::Component::SafePointer<CabSelector> safe (this);
     std::vector<zelvox::presets::SharedMenuPopup::Item> items;
     items.push_back ({ "Select User IRs", false, false, true, [safe] { if (safe) safe->chooseUserIrs(); } });

@@ -58,6 +58,13 @@ public:
     void showCabMenu();
     bool isMenuOpen() const noexcept { return menuOpen; }
 
+    /** Where the popup points: the box's area in the top-level component, moved 22 px right when the
+        box's centre lies left of the top's centre, else 24 px left. */
+    static juce::Rectangle<int> popupAreaFor (juce::Rectangle<int> boxInTop, int topWidth);
+    /** The popup row to scroll to (entries start at row 3; 0 = none): user mode always shows the
+        current entry, factory mode only from entry 11 on. */
+    static int popupScrollRow (bool userMode, int currentEntry, int selectedId, int factoryCount);
+
     //==============================================================================
     /** The popup row "Select User IRs": cancels a running import and opens the native chooser. */
     void chooseUserIrs();

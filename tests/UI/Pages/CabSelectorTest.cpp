@@ -175,6 +175,31 @@ TEST_F (CabSelectorTest, PopupRowsSizeAndPlace)
     EXPECT_FALSE (s.isMenuOpen());
 }
 
+TEST (CabSelectorPopup, AreaAndScrollRow)
+{
+    // The box's centre at x 200 of a 992-pixel editor: 22 px right; at x 750: 24 px left.
+    EXPECT_EQ (CabSelector::popupAreaFor ({ 40, 536, 320, 40 }, 992), juce::Rectangle<int> (62, 536, 320, 40));
+    EXPECT_EQ (CabSelector::popupAreaFor ({ 590, 536, 320, 40 }, 992), juce::Rectangle<int> (566, 536, 320, 40));
+
+    EXPECT_EQ (CabSelector::popupScrollRow (false, 12, 12, 25), 13); // entry 11 visible
+    EXPECT_EQ (CabSelector::popupScrollRow (false, 10, 10, 25), 0);  // unscrolled
+    EXPECT_EQ (CabSelector::popupScrollRow (true, 1, 0, 25), 3);
+    EXPECT_EQ (CabSelector::popupScrollRow (true, 5, 0, 25), 6);
+}
+
+TEST_F (CabSelectorTest, HostMovesTheIndexWhileAUserIrPlays)
+{
+    auto& s = make();
+    publishBank ({ "Alpha", "Beta" });
+    s.selectUserIr (2);
+
+    automateFromHost (param ("cab1Index"), param ("cab1Index").convertTo0to1 (4.0f));
+    EXPECT_EQ (s.getShownText(), s.getBox().getItemText (3));
+    EXPECT_EQ (s.getSourceMode(), CabSelector::userMode);
+    EXPECT_EQ (s.getSelectedIndex(), 2);
+    EXPECT_EQ (processor->getCabUserIRIndex (1), 2);
+}
+
 TEST_F (CabSelectorTest, ClickFlashLastsThreeHundredFiftyMilliseconds)
 {
     auto& s = make();

@@ -98,6 +98,17 @@ TEST_F (CabViewTest, BlendFollowsThePowerSwitchesWithoutWritingIt)
     EXPECT_EQ (recorder.writesTo (blend), 0);
 }
 
+TEST_F (CabViewTest, APresetWithOneCabinetOffStaysClean)
+{
+    set ("cab2On", 0.0f);
+    set ("cabBlend", 0.6f);
+    processor->markPresetClean ("User/One Cab");
+    build();
+    cabPowerChanged(); // the editor's refresh after the load
+    dispatchFor (5);
+    EXPECT_FALSE (processor->isPresetModified());
+}
+
 TEST_F (CabViewTest, APageBuiltWithOneCabinetOffShowsIt)
 {
     set ("cabBlend", 0.4f);
