@@ -40,6 +40,7 @@ VortaneAudioProcessor::VortaneAudioProcessor()
 
 VortaneAudioProcessor::~VortaneAudioProcessor()
 {
+    importWorkers->joinAll();
     poller.stopTimer();
     poller.pending.store (false);
     stopTimer();

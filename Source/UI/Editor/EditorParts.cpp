@@ -1,6 +1,10 @@
 #include "UI/Editor/EditorParts.h"
 
 #include "UI/Editor/EditorStandIns.h"
+#include "UI/Kit/MasterKnobLookAndFeel.h"
+#include "UI/Pages/CabView.h"
+#include "UI/PresetBrowser/PresetBrowserController.h"
+#include "UI/Editor/VortaneEditor.h"
 
 namespace zelvox::editor
 {
@@ -21,6 +25,12 @@ EditorParts makeStandInEditorParts()
 EditorParts makeDefaultEditorParts()
 {
     auto parts = makeStandInEditorParts();
+    parts.makeCab = [] (VortaneAudioProcessor& processor, zelvox::ui::MasterKnobLookAndFeel* knobs) {
+        return std::make_unique<CabView> (processor, knobs);
+    };
+    parts.makePresetBar = [] (zelvox::presets::Provider& provider, VortaneAudioProcessorEditor& editor) {
+        return std::make_unique<zelvox::presets::Controller> (provider, editor);
+    };
     return parts;
 }
 } // namespace zelvox::editor
