@@ -476,11 +476,11 @@ forcedinline float DelayRack::limitAndMix (float w, float& limiter, float dry, f
     return dryGain * (std::isfinite (dry) ? dry : x) + wetGain * (w * limiter);
 }
 
-bool DelayRack::isSteady (bool flat) const noexcept
+bool DelayRack::isSteady (bool rampsFlat) const noexcept
 {
     const auto settled = [] (const Smoother& s) { return ! s.isSmoothing() && s.getTargetValue() == 1.0f; };
 
-    return flat && ! changePending && crossfadeCounter == 0 && fastHoldCounter == 0 && syncGlideCounter == 0
+    return rampsFlat && ! changePending && crossfadeCounter == 0 && fastHoldCounter == 0 && syncGlideCounter == 0
            && ! onsetArmed && ! onsetGate.isSmoothing() && ! zeroCrossWait[0] && ! zeroCrossWait[1]
            && settled (fastChangeDuck) && settled (syncChangeDuck) && settled (crossfadeDuck);
 }
@@ -494,7 +494,8 @@ void DelayRack::processSteady (float* const* out,
                                float onset,
                                float dryGain,
                                float wetGain,
-                               float haas) noexcept
+                               float haas,
+                               bool startsFrame) noexcept
 {
     using namespace stereoLanes;
 
@@ -513,6 +514,15 @@ void DelayRack::processSteady (float* const* out,
     const Lanes driftStepCos = pair (wanderL.stepCos, wanderR.stepCos);
     Lanes lfoSin = pair (lfoL.sin0, lfoR.sin0), lfoCos = pair (lfoL.cos0, lfoR.cos0);
     Lanes driftSin = pair (wanderL.sin0, wanderR.sin0), driftCos = pair (wanderL.cos0, wanderR.cos0);
+
+    // The phasors start from the phases at the frame's start and run on through its pieces.
+    if (! startsFrame)
+    {
+        lfoSin = pair (steadyPhasors[0][0], steadyPhasors[0][1]);
+        lfoCos = pair (steadyPhasors[1][0], steadyPhasors[1][1]);
+        driftSin = pair (steadyPhasors[2][0], steadyPhasors[2][1]);
+        driftCos = pair (steadyPhasors[3][0], steadyPhasors[3][1]);
+    }
 
     // Only the right head reads at the stereo offset.
     const bool offsetHead = right && d.spread != 0.0f;
@@ -684,6 +694,14 @@ void DelayRack::processSteady (float* const* out,
         done += length;
     }
 
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        steadyPhasors[0][ch] = lfoSin[ch];
+        steadyPhasors[1][ch] = lfoCos[ch];
+        steadyPhasors[2][ch] = driftSin[ch];
+        steadyPhasors[3][ch] = driftCos[ch];
+    }
+
     for (int ch = 0; ch < c; ++ch)
     {
         float phase = lfoPhase[ch];
@@ -714,18 +732,19 @@ void DelayRack::processSteady (float* const* out,
     cooldownCounter = std::max (0, cooldownCounter - n);
 }
 
-void DelayRack::applyLevel (float* const* out, int c, int n, const BlockRamp& level, const BlockRamp& enabled) noexcept
+void DelayRack::applyLevel (float* const* out, int c, int n, const BlockRamp& level, const BlockRamp& enabled,
+                            const RackFrame& frame) noexcept
 {
     // The level belongs to the running delay: it follows the enable fade back to unity, so neither
     // switching on nor the end of a switch-off fade can jump.
     if (std::abs (level.first - 1.0f) <= silentAmount && std::abs (level.last - 1.0f) <= silentAmount)
         return;
 
-    const float positionStep = n > 1 ? 1.0f / (float) (n - 1) : 0.0f;
+    const float step = frame.length > 1 ? 1.0f / (float) (frame.length - 1) : 0.0f;
 
     for (int i = 0; i < n; ++i)
     {
-        const float t = (float) i * positionStep;
+        const float t = (float) (frame.offset + i) * step;
         const float gain = 1.0f + (level.at (t) - 1.0f) * std::clamp (enabled.at (t), 0.0f, 1.0f);
 
         for (int ch = 0; ch < c; ++ch)
@@ -734,16 +753,16 @@ void DelayRack::applyLevel (float* const* out, int c, int n, const BlockRamp& le
 }
 
 void DelayRack::process (const juce::dsp::ProcessContextReplacing<float>& context,
-                         const juce::dsp::ProcessSpec&,
+                         const juce::dsp::ProcessSpec& spec,
                          bool modulationVibrato,
                          bool stereo) noexcept
 {
-    auto& block = context.getOutputBlock();
-    const int c = (int) std::min<size_t> (block.getNumChannels(), 2);
-    const int n = (int) block.getNumSamples();
+    process (context, spec, modulationVibrato, stereo, RackFrame::whole ((int) context.getOutputBlock().getNumSamples()));
+}
 
-    if (n <= 0 || c <= 0 || n > maxBlockSize)
-        return;
+void DelayRack::beginFrame (int c, int n, bool modulationVibrato, bool stereo) noexcept
+{
+    frameSkipped = false;
 
     if ((prevChannels == 1 && c == 2) || (prevChannels == 2 && c == 1))
     {
@@ -768,16 +787,16 @@ void DelayRack::process (const juce::dsp::ProcessContextReplacing<float>& contex
     stereoSpread.setTargetValue (stereo ? 1.0f : 0.0f);
     lfoRateHz.setTargetValue (modulationVibrato ? vibratoLfoHz : chorusLfoHz);
 
-    const BlockRamp rEnable = takeBlockRamp (enable, n);
-    const BlockRamp rMix = takeBlockRamp (mix, n);
-    const BlockRamp rFeedback = takeBlockRamp (feedback, n);
-    const BlockRamp rLevel = takeBlockRamp (levelGain, n);
-    const BlockRamp rDepth = takeBlockRamp (modDepth, n);
-    const BlockRamp rTime = takeBlockRamp (timeMs, n);
-    const BlockRamp rHaas = takeBlockRamp (haasMix, n);
-    const BlockRamp rFeedbackGate = takeBlockRamp (feedbackGate, n);
-    const BlockRamp rSpread = takeBlockRamp (stereoSpread, n);
-    const BlockRamp rRate = takeBlockRamp (lfoRateHz, n);
+    rEnable = takeBlockRamp (enable, n);
+    rMix = takeBlockRamp (mix, n);
+    rFeedback = takeBlockRamp (feedback, n);
+    rLevel = takeBlockRamp (levelGain, n);
+    rDepth = takeBlockRamp (modDepth, n);
+    rTime = takeBlockRamp (timeMs, n);
+    rHaas = takeBlockRamp (haasMix, n);
+    rFeedbackGate = takeBlockRamp (feedbackGate, n);
+    rSpread = takeBlockRamp (stereoSpread, n);
+    rRate = takeBlockRamp (lfoRateHz, n);
     const BlockRamp rHighPass = takeBlockRamp (feedbackHighPassHz, n);
 
     const double blockSeconds = sampleRate > 1.0 ? (double) n / sampleRate : 0.0;
@@ -785,7 +804,7 @@ void DelayRack::process (const juce::dsp::ProcessContextReplacing<float>& contex
     const double speedLo = syncOn ? 60.0 : 30.0;
     const double speedHi = syncOn ? 240.0 : 140.0;
     timeChangeSpeed.setTargetValue ((float) std::clamp ((speedMsPerSecond - speedLo) / (speedHi - speedLo), 0.0, 1.0));
-    const BlockRamp rSpeed = takeBlockRamp (timeChangeSpeed, n);
+    rSpeed = takeBlockRamp (timeChangeSpeed, n);
 
     const float highPassHz = sampleRate <= 1.0 ? 20.0f : std::clamp (rHighPass.last, 20.0f, 20000.0f);
 
@@ -796,8 +815,8 @@ void DelayRack::process (const juce::dsp::ProcessContextReplacing<float>& contex
         lastFilterHz = highPassHz;
     }
 
-    const float m0 = std::clamp (rMix.first * rEnable.first, 0.0f, 1.0f);
-    const float m1 = std::clamp (rMix.last * rEnable.last, 0.0f, 1.0f);
+    m0 = std::clamp (rMix.first * rEnable.first, 0.0f, 1.0f);
+    m1 = std::clamp (rMix.last * rEnable.last, 0.0f, 1.0f);
 
     if (tailActive && std::clamp (0.5f * (m0 + m1), 0.0f, 1.0f) <= silentAmount && ! enable.isSmoothing())
     {
@@ -823,30 +842,20 @@ void DelayRack::process (const juce::dsp::ProcessContextReplacing<float>& contex
     if (enableSilent && ! keepWriting)
     {
         limiterGain[0] = limiterGain[1] = 1.0f;
+        frameSkipped = true;
         return;
     }
 
-    juce::ScopedNoDenormals noDenormals;
+    flat = rFeedback.isFlat() && rDepth.isFlat() && rTime.isFlat() && rSpread.isFlat() && rSpeed.isFlat() && rRate.isFlat();
+    frameDerived = derive (rFeedback.first, rDepth.first, rTime.first, rSpread.first, rSpeed.first, rRate.first);
+    positionStep = n > 1 ? 1.0f / (float) (n - 1) : 0.0f;
 
-    for (int ch = 0; ch < c; ++ch)
-        dryCopy.copyFrom (ch, 0, block.getChannelPointer ((size_t) ch), n);
-
-    if (c == 1)
-        dryCopy.clear (1, 0, n);
-
-    const bool flat = rFeedback.isFlat() && rDepth.isFlat() && rTime.isFlat() && rSpread.isFlat() && rSpeed.isFlat()
-                      && rRate.isFlat();
-    Derived d = derive (rFeedback.first, rDepth.first, rTime.first, rSpread.first, rSpeed.first, rRate.first);
-
-    float* out[2] { block.getChannelPointer (0), c > 1 ? block.getChannelPointer (1) : nullptr };
-    const float* dry[2] { dryCopy.getReadPointer (0), dryCopy.getReadPointer (1) };
-    RackDelayLine* lines[2] { &lineL, &lineR };
-
-    // Most blocks change nothing but the signal: no crossfade, no duck or gate moving, no ramp.
+    // Most frames change nothing but the signal: no crossfade, no duck or gate moving, no ramp.
     // They skip the per-sample bookkeeping and run each channel in one tight loop.
     const bool fastSpeed = ! syncOn && std::max (rSpeed.first, rSpeed.last) >= fastSpeedThreshold;
+    steadyFrame = isSteady (flat) && ! fastSpeed && rFeedbackGate.isFlat() && rHaas.isFlat() && m0 == m1;
 
-    if (isSteady (flat) && ! fastSpeed && rFeedbackGate.isFlat() && rHaas.isFlat() && m0 == m1)
+    if (steadyFrame)
     {
         setWetCutoff (wetCutoffHz);
 
@@ -856,11 +865,48 @@ void DelayRack::process (const juce::dsp::ProcessContextReplacing<float>& contex
             mixDryGain = std::cos (m0 * halfPi);
             mixWetGain = std::sin (m0 * halfPi);
         }
+    }
+}
 
+void DelayRack::process (const juce::dsp::ProcessContextReplacing<float>& context,
+                         const juce::dsp::ProcessSpec&,
+                         bool modulationVibrato,
+                         bool stereo,
+                         const RackFrame& frame) noexcept
+{
+    auto& block = context.getOutputBlock();
+    const int c = (int) std::min<size_t> (block.getNumChannels(), 2);
+    const int n = (int) block.getNumSamples();
+
+    if (n <= 0 || c <= 0 || n > maxBlockSize)
+        return;
+
+    if (frame.startsFrame())
+        beginFrame (c, frame.length, modulationVibrato, stereo);
+
+    if (frameSkipped)
+        return;
+
+    juce::ScopedNoDenormals noDenormals;
+
+    for (int ch = 0; ch < c; ++ch)
+        dryCopy.copyFrom (ch, 0, block.getChannelPointer ((size_t) ch), n);
+
+    if (c == 1)
+        dryCopy.clear (1, 0, n);
+
+    Derived d = frameDerived;
+
+    float* out[2] { block.getChannelPointer (0), c > 1 ? block.getChannelPointer (1) : nullptr };
+    const float* dry[2] { dryCopy.getReadPointer (0), dryCopy.getReadPointer (1) };
+    RackDelayLine* lines[2] { &lineL, &lineR };
+
+    if (steadyFrame)
+    {
         const float onset = onsetGate.getCurrentValue();
         processSteady (out, dry, c, n, d, rFeedbackGate.first * d.speedScale * onset, onset, mixDryGain, mixWetGain,
-                       std::clamp (rHaas.first, 0.0f, 1.0f));
-        applyLevel (out, c, n, rLevel, rEnable);
+                       std::clamp (rHaas.first, 0.0f, 1.0f), frame.startsFrame());
+        applyLevel (out, c, n, rLevel, rEnable, frame);
         return;
     }
 
@@ -872,11 +918,9 @@ void DelayRack::process (const juce::dsp::ProcessContextReplacing<float>& contex
     float previousWet[2] { lastWet[0], lastWet[1] };
     float mixAmount = lastMixAmount, dryGain = mixDryGain, wetGain = mixWetGain;
 
-    const float positionStep = n > 1 ? 1.0f / (float) (n - 1) : 0.0f;
-
     for (int i = 0; i < n; ++i)
     {
-        const float t = (float) i * positionStep;
+        const float t = (float) (frame.offset + i) * positionStep;
 
         if (! flat)
             d = derive (rFeedback.at (t), rDepth.at (t), rTime.at (t), rSpread.at (t), rSpeed.at (t), rRate.at (t));
@@ -1095,5 +1139,5 @@ void DelayRack::process (const juce::dsp::ProcessContextReplacing<float>& contex
     mixDryGain = dryGain;
     mixWetGain = wetGain;
 
-    applyLevel (out, c, n, rLevel, rEnable);
+    applyLevel (out, c, n, rLevel, rEnable, frame);
 }

@@ -319,48 +319,37 @@ void ReverbRack::recoverFromFault (double sampleRate) noexcept
     shimmerHold = 0;
 }
 
-/** The block ramps of every smoother process reads, taken once at the start of the block. */
-struct ReverbRack::BlockRamps
-{
-    BlockRamp enable, mix, startGate, highPassHz, lowPassHz, predelayMs, decay, shimmerAmount, outputGate, shimmerGate;
-    int n = 0;
-
-    /** Interpolation position of sample i: i / (n - 1). */
-    float position (int i) const noexcept { return n > 1 ? (float) i / (float) (n - 1) : 0.0f; }
-};
-
 void ReverbRack::process (const juce::dsp::ProcessContextReplacing<float>& context, const juce::dsp::ProcessSpec& spec) noexcept
 {
-    auto& block = context.getOutputBlock();
-    const auto n = (int) block.getNumSamples();
+    process (context, spec, RackFrame::whole ((int) context.getOutputBlock().getNumSamples()));
+}
 
-    if (n == 0 || block.getNumChannels() == 0 || n > maxBlockSize || channelCount == 0)
-        return;
+void ReverbRack::beginFrame (double sampleRate, int length) noexcept
+{
+    frameSkipped = frameWaiting = frameFault = false;
 
-    juce::ScopedNoDenormals noDenormals;
-    const auto sampleRate = spec.sampleRate;
+    countDownFaultHold (length);
 
-    countDownFaultHold (n);
-
-    // A transport restart waits only once the previous block has faded the wet part out.
+    // A transport restart waits only once the previous frame has faded the wet part out.
     if (transportRestartPending && isSettledAtOrBelow (startGate, silentAmount))
     {
         transportRestartPending = false;
         startCounter = std::max (startCounter, std::max (0, (int) std::floor (sampleRate * shortestStartWaitSeconds + 0.5)));
     }
 
-    BlockRamps ramps;
-    ramps.n = n;
-    ramps.enable = takeBlockRamp (enable, n);
-    ramps.mix = takeBlockRamp (mix, n);
-    ramps.startGate = takeBlockRamp (startGate, n);
-    ramps.highPassHz = takeBlockRamp (highPassHz, n);
-    ramps.lowPassHz = takeBlockRamp (lowPassHz, n);
-    ramps.predelayMs = takeBlockRamp (predelaySmoothedMs, n);
-    ramps.decay = takeBlockRamp (decay, n);
-    ramps.shimmerAmount = takeBlockRamp (shimmerAmount, n);
-    ramps.outputGate = takeBlockRamp (outputGate, n);
-    ramps.shimmerGate = takeBlockRamp (shimmerGate, n);
+    auto& ramps = frameRamps;
+    ramps.n = ramps.length = length;
+    ramps.offset = 0;
+    ramps.enable = takeBlockRamp (enable, length);
+    ramps.mix = takeBlockRamp (mix, length);
+    ramps.startGate = takeBlockRamp (startGate, length);
+    ramps.highPassHz = takeBlockRamp (highPassHz, length);
+    ramps.lowPassHz = takeBlockRamp (lowPassHz, length);
+    ramps.predelayMs = takeBlockRamp (predelaySmoothedMs, length);
+    ramps.decay = takeBlockRamp (decay, length);
+    ramps.shimmerAmount = takeBlockRamp (shimmerAmount, length);
+    ramps.outputGate = takeBlockRamp (outputGate, length);
+    ramps.shimmerGate = takeBlockRamp (shimmerGate, length);
 
     requestPredelay (ramps.predelayMs.average(), sampleRate);
 
@@ -368,18 +357,18 @@ void ReverbRack::process (const juce::dsp::ProcessContextReplacing<float>& conte
         && outputGate.getCurrentValue() <= silentAmount && ! enable.isSmoothing() && ! outputGate.isSmoothing())
     {
         reset();
+        frameSkipped = true;
         return;
     }
 
-    const bool waiting = startCounter > 0;
+    frameWaiting = startCounter > 0;
 
-    if (waiting)
+    if (frameWaiting)
         startGate.setTargetValue (0.0f);
 
-    takeInput (block, ramps);
-    runPredelay (n);
+    startPredelayCrossfade();
 
-    // Tone and shimmer values of this block.
+    // Tone and shimmer values of this frame.
     const auto highPassBase = clampTo (ramps.highPassHz.average(), 20.0f, 4000.0f);
     const auto lowPassBase = clampTo (ramps.lowPassHz.average(), highPassBase + 20.0f, 20000.0f);
     const auto decayAmount = clampTo (ramps.decay.average(), 0.0f, 1.0f);
@@ -390,7 +379,7 @@ void ReverbRack::process (const juce::dsp::ProcessContextReplacing<float>& conte
     const auto bandLow = clampTo (1.1f * highPassBase + 140.0f, 90.0f, 2600.0f);
     const auto bandHigh = clampTo (0.62f * lowPassBase, bandLow + 300.0f, 7600.0f);
 
-    requestShimmerBand (bandLow, bandHigh, n);
+    requestShimmerBand (bandLow, bandHigh, length);
     buildTarget (decayAmount);
 
     if (target != tank.getSettings())
@@ -399,29 +388,60 @@ void ReverbRack::process (const juce::dsp::ProcessContextReplacing<float>& conte
     updateWetFilters (highPassFrequency, lowPassFrequency, sampleRate);
     updateShimmerVoices (shimmerLevel > silentAmount, bandLow, bandHigh, ramps);
 
-    bool fault = renderWet (shimmerLevel * shimmerFeedScale * shimmerPathScale,
-                            shimmerLevel * diffusionSendScale * shimmerPathScale,
-                            ramps);
+    frameShimmerFeed = shimmerLevel * shimmerFeedScale * shimmerPathScale;
+    frameDiffusionSend = shimmerLevel * diffusionSendScale * shimmerPathScale;
+}
 
-    if (waiting)
+void ReverbRack::process (const juce::dsp::ProcessContextReplacing<float>& context,
+                          const juce::dsp::ProcessSpec& spec,
+                          const RackFrame& frame) noexcept
+{
+    auto& block = context.getOutputBlock();
+    const auto n = (int) block.getNumSamples();
+
+    if (n == 0 || block.getNumChannels() == 0 || n > maxBlockSize || channelCount == 0)
+        return;
+
+    juce::ScopedNoDenormals noDenormals;
+    const auto sampleRate = spec.sampleRate;
+
+    if (frame.startsFrame())
+        beginFrame (sampleRate, frame.length);
+
+    if (frameSkipped)
+        return;
+
+    auto ramps = frameRamps;
+    ramps.n = n;
+    ramps.offset = frame.offset;
+
+    takeInput (block, ramps);
+    runPredelay (n);
+
+    bool fault = renderWet (frameShimmerFeed, frameDiffusionSend, ramps);
+
+    if (frameWaiting)
     {
-        startCounter = std::max (0, startCounter - n);
+        if (frame.endsFrame())
+        {
+            startCounter = std::max (0, startCounter - frame.length);
 
-        if (startCounter == 0)
-            startGate.setTargetValue (1.0f);
+            if (startCounter == 0)
+                startGate.setTargetValue (1.0f);
+        }
 
-        return; // the block stays dry; the tank and the lines have taken the input
+        return; // the frame stays dry; the tank and the lines have taken the input
     }
 
     fault = guardWet (ramps) || fault;
 
-    if (fault)
-    {
-        if (recoveryHold < 1)
-            recoverFromFault (sampleRate);
+    if (fault && recoveryHold < 1)
+        recoverFromFault (sampleRate);
 
+    frameFault = frameFault || fault;
+
+    if (frameFault)
         feedBuffer.clear();
-    }
 
     mixOut (block, ramps);
 }
@@ -462,28 +482,31 @@ void ReverbRack::takeInput (const juce::dsp::AudioBlock<float>& block, const Blo
 {
     const auto numBlockChannels = (int) block.getNumChannels();
     auto* gains = scratchRow (enableGains);
-    reverbBlockOps::rampValues (ramps.enable, ramps.n, true, gains);
+    reverbBlockOps::rampValues (ramps.enable, ramps.n, true, gains, ramps.offset, ramps.length);
 
     for (int ch = 0; ch < channelCount; ++ch)
         reverbBlockOps::takeFinite (block.getChannelPointer ((size_t) std::min (ch, numBlockChannels - 1)), gains,
                                     dryBuffer.getWritePointer (ch), feedBuffer.getWritePointer (ch), ramps.n);
 }
 
-void ReverbRack::runPredelay (int n) noexcept
+void ReverbRack::startPredelayCrossfade() noexcept
 {
-    const auto longestDelay = longestPredelaySamples();
-
     // Two lines, so that a new delay is reached by a crossfade rather than a jump. A change that
     // arrives while a crossfade runs waits for it to end: moving the line that is fading in would
-    // put a jump into the tank's input.
+    // put a jump into the tank's input. Checked at frame starts only.
     if (predelayChangePending && predelayCrossfadeCounter <= 0)
     {
-        const auto idleDelay = clampTo (predelayTarget, 0.0f, longestDelay);
+        const auto idleDelay = clampTo (predelayTarget, 0.0f, longestPredelaySamples());
         (predelayUsesA ? predelayDelayB : predelayDelayA) = idleDelay;
         predelayCrossfadeTo = idleDelay;
         predelayCrossfadeCounter = predelayCrossfadeLength;
         predelayChangePending = false;
     }
+}
+
+void ReverbRack::runPredelay (int n) noexcept
+{
+    const auto longestDelay = longestPredelaySamples();
 
     // Both lines hold their delays for the whole block, so their interpolation is worked out once.
     const auto tapA = predelayA.tapFor (clampTo (predelayDelayA, 1.0f, longestDelay));
@@ -691,7 +714,7 @@ bool ReverbRack::renderWet (float shimmerFeedLevel, float diffusionSendLevel, co
     const auto* dryL = dryBuffer.getReadPointer (0);
     const auto* dryR = wetChannels > 1 ? dryBuffer.getReadPointer (1) : nullptr;
     auto* gains = scratchRow (shimmerGains);
-    reverbBlockOps::rampValues (ramps.shimmerGate, n, true, gains);
+    reverbBlockOps::rampValues (ramps.shimmerGate, n, true, gains, ramps.offset, ramps.length);
 
     // The shimmer voices feed the tank's input. The diffusion buffer is free until the send below.
     if (voicesActive)
@@ -744,7 +767,7 @@ bool ReverbRack::renderWet (float shimmerFeedLevel, float diffusionSendLevel, co
 bool ReverbRack::guardWet (const BlockRamps& ramps) noexcept
 {
     auto* gates = scratchRow (outputGates);
-    reverbBlockOps::rampValues (ramps.outputGate, ramps.n, true, gates);
+    reverbBlockOps::rampValues (ramps.outputGate, ramps.n, true, gates, ramps.offset, ramps.length);
     bool fault = false;
 
     for (int ch = 0; ch < channelCount; ++ch)
@@ -763,9 +786,9 @@ void ReverbRack::mixOut (const juce::dsp::AudioBlock<float>& block, const BlockR
     auto* dry = scratchRow (dryGains);
     auto* wet = scratchRow (wetGains);
     auto* enables = scratchRow (enableGains);
-    reverbBlockOps::rampValues (ramps.mix, n, true, amounts);
-    reverbBlockOps::rampValues (ramps.startGate, n, false, starts);
-    reverbBlockOps::rampValues (ramps.enable, n, true, enables);
+    reverbBlockOps::rampValues (ramps.mix, n, true, amounts, ramps.offset, ramps.length);
+    reverbBlockOps::rampValues (ramps.startGate, n, false, starts, ramps.offset, ramps.length);
+    reverbBlockOps::rampValues (ramps.enable, n, true, enables, ramps.offset, ramps.length);
 
     auto lastAmount = std::numeric_limits<float>::quiet_NaN();
     auto wetGain = 0.0f;
