@@ -174,8 +174,10 @@ TEST (CabConvolver, ProcessAllocatesNothing)
 }
 
 //==============================================================================
-// The taps must be what the previous convolution engine played, or every factory preset's level
-// trim would be off: an impulse through JUCE's convolution with the same options is the reference.
+// The taps must be what the previous convolution engine played at 48 kHz, or every factory
+// preset's level trim would be off: an impulse through JUCE's convolution with the same options is
+// the reference. At other rates they are the same taps scaled by the root of 48 kHz over the rate,
+// which keeps the cabinet's level where it is at 48 kHz (JUCE's normalisation alone does not).
 TEST (CabImpulseResponse, FactoryCabinetsSoundAsThroughJuceConvolution)
 {
     const std::pair<int, double> cases[] = { { 1, 48000.0 }, { 2, 48000.0 }, { 1, 44100.0 }, { 24, 96000.0 }, { 17, 44100.0 } };
@@ -211,8 +213,10 @@ TEST (CabImpulseResponse, FactoryCabinetsSoundAsThroughJuceConvolution)
         ASSERT_EQ ((int) taps.size(), reference.getCurrentIRSize());
         ASSERT_LT (taps.size(), (size_t) length);
 
+        const auto rateScale = (float) std::sqrt (48000.0 / hostRate);
+
         for (int i = 0; i < length; ++i)
-            ASSERT_NEAR (i < (int) taps.size() ? taps[(size_t) i] : 0.0f, expected.getSample (0, i), 2.0e-6f) << i;
+            ASSERT_NEAR (i < (int) taps.size() ? taps[(size_t) i] : 0.0f, expected.getSample (0, i) * rateScale, 2.0e-6f) << i;
     }
 }
 

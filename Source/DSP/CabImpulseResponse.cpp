@@ -13,6 +13,7 @@ namespace
 constexpr float trimThresholdDb = -80.0f;
 constexpr float normalisedLevel = 0.125f;
 constexpr float silentEnergy = 1.0e-8f;
+constexpr double levelledRate = 48000.0; // the rate the presets were levelled at
 
 juce::AudioBuffer<float> resample (juce::AudioBuffer<float>& source, double sourceRate, double targetRate)
 {
@@ -78,8 +79,12 @@ std::vector<float> prepare (const float* samples, int numSamples, double sampleR
     if (count <= 1)
         return {};
 
+    // The energy of the taps grows with the rate they were resampled to: normalised by it alone, a
+    // response would sound louder with the root of the rate. The root of levelledRate / hostRate
+    // keeps its level what it is at 48 kHz (where it is exactly 1).
     const auto energy = std::accumulate (taps, taps + count, 0.0f, [] (float sum, float x) { return sum + x * x; });
-    const auto gain = energy < silentEnergy ? 1.0f : normalisedLevel / std::sqrt (energy);
+    const auto rateScale = (float) std::sqrt (levelledRate / hostRate);
+    const auto gain = energy < silentEnergy ? 1.0f : normalisedLevel / std::sqrt (energy) * rateScale;
     juce::FloatVectorOperations::multiply (taps, gain, count);
 
     return { taps, taps + count };
