@@ -6,7 +6,9 @@
 // 128-block renders, made by the code before the rack ran on its control frame (commit d4b80a8;
 // the automation change of the effect cases sits on a frame boundary there; run this test with
 // VORTANE_PRINT_RENDER_HASHES=1 to print them). Any change to the sound of a case changes its hash;
-// a deliberate change of the sound must renew the affected hashes and say so.
+// a deliberate change of the sound must renew the affected hashes and say so. Renewed since: the
+// three clean presets ("Clean Arpeggio", "HIGHER PLACE CLEAN", "DISTANT TIDE CLEAN"), re-voiced
+// so that they no longer distort.
 
 #include "BlockParameters.h"
 #include "DSP/SfxRack.h"
@@ -329,10 +331,10 @@ const std::map<std::string, uint64_t>& goldenHashes()
         { "preset/Big Beautiful Reverb.zel", 0xa379e74938878d7full },
         { "preset/Big Lead.zel", 0x78dbd587d417290aull },
         { "preset/Chunky Boi.zel", 0x3eb8998a37f920dbull },
-        { "preset/Clean Arpeggio.zel", 0x5f2f7bd6cf4ae102ull },
+        { "preset/Clean Arpeggio.zel", 0x93791cfe98db3a47ull },
         { "preset/CRUNCHYNUT.zel", 0xfbee048aa99b6b2bull },
         { "preset/Default.zel", 0x1b95c3c3d50b8dcfull },
-        { "preset/DISTANT TIDE CLEAN.zel", 0x92189f5785a2c5ebull },
+        { "preset/DISTANT TIDE CLEAN.zel", 0x3c841f123cda903full },
         { "preset/FAST N THRASH.zel", 0xcaa85f603cdbe423ull },
         { "preset/FAST.zel", 0x84b8a7c9e0b892ebull },
         { "preset/HC RIFF 2.zel", 0xbd9800c2454dd15bull },
@@ -341,7 +343,7 @@ const std::map<std::string, uint64_t>& goldenHashes()
         { "preset/HEAVY 2.zel", 0xf61f5e227da3bf83ull },
         { "preset/HEAVY 3.zel", 0xe361ae7160a1f103ull },
         { "preset/HEAVY 4.zel", 0x8fdfa895c53719bfull },
-        { "preset/HIGHER PLACE CLEAN.zel", 0xcb07f14e70d7d823ull },
+        { "preset/HIGHER PLACE CLEAN.zel", 0x6655c8978ad295a6ull },
         { "preset/LEAD N KICKIN.zel", 0x72d337b5b9faf450ull },
         { "preset/Marshallesque.zel", 0x15c21ce4f8d78443ull },
         { "preset/Metal Machine.zel", 0x2411d70959d76e83ull },
