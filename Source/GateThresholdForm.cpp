@@ -1,6 +1,6 @@
 #include "GateThresholdForm.h"
 
-#include "DSP/AmpGate.h"
+#include "DSP/Amp/AmpGate.h"
 
 namespace GateThresholdForm
 {

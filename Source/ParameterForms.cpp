@@ -1,6 +1,6 @@
 #include "ParameterForms.h"
 
-#include "DSP/LogSkewMap.h"
+#include "DSP/Common/LogSkewMap.h"
 
 namespace ParameterForms
 {

@@ -1,6 +1,6 @@
 #include "PluginProcessor.h"
 
-#include "DSP/FactoryCabCatalogue.h"
+#include "DSP/Cabinet/FactoryCabCatalogue.h"
 #include "GateThresholdForm.h"
 #include "ParameterForms.h"
 #include "ParameterIds.h"

@@ -25,7 +25,13 @@ VortaneAudioProcessor::VortaneAudioProcessor()
 
     initialiseModifiedTracking();
     cacheParameterPointers();
-    markPresetClean ("Factory/Default");
+
+    // The default goes in now, while nobody listens: a host that sets parameters or restores a
+    // state at once, before or after the first timer tick, keeps what it set, and never sees a
+    // change it did not make. Should the compiled-in default be unusable, the parameters keep
+    // their own defaults under the same name.
+    if (! zelvox::presets::loadEmbeddedFactoryDefault (*this))
+        markPresetClean ("Factory/Default");
 
     poller.startTimer (pollerIntervalMs);
     startTimer (processorTimerIntervalMs);
@@ -199,17 +205,17 @@ void VortaneAudioProcessor::handleAsyncUpdate()
         sendChangeMessage();
 }
 
+// The timer has one job, once per instance: the default is already in place (see the constructor).
 void VortaneAudioProcessor::timerCallback()
 {
+    stopTimer();
+
     if (! presetFolderSynced.exchange (true))
     {
         const auto entries = zelvox::presets::buildEmbeddedPresetList (stateType);
         zelvox::presets::syncEmbeddedPresets (zelvox::presets::getUserPresetFolder(), stateType, entries);
         shippedPresetInstallFailed.store (zelvox::presets::shippedPresetInstallFailed.load());
     }
-
-    if (! stateRestored && ! factoryDefaultApplied.exchange (true))
-        zelvox::presets::loadFactoryDefault (*this);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

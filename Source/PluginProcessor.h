@@ -1,14 +1,14 @@
 #pragma once
 
 #include "BlockParameters.h"
-#include "DSP/AmpEngine.h"
-#include "DSP/OutputStage.h"
-#include "DSP/PostCabEq.h"
-#include "DSP/SfxRack.h"
-#include "DSP/TunerEngine.h"
-#include "DSP/TunerFifo.h"
-#include "DSP/UnmudProcessor.h"
-#include "DSP/UserIRBank.h"
+#include "DSP/Amp/AmpEngine.h"
+#include "DSP/Cabinet/UserIRBank.h"
+#include "DSP/Post/OutputStage.h"
+#include "DSP/Post/PostCabEq.h"
+#include "DSP/Post/UnmudProcessor.h"
+#include "DSP/Rack/SfxRack.h"
+#include "DSP/Tuner/TunerEngine.h"
+#include "DSP/Tuner/TunerFifo.h"
 #include "MessageThreadPoller.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -248,9 +248,7 @@ private:
     juce::AudioProcessorValueTreeState parameters;
     zelvox::rt::MessageThreadPoller poller;
 
-    bool stateRestored = false;
     std::atomic<bool> presetFolderSynced { false };
-    std::atomic<bool> factoryDefaultApplied { false };
 
     juce::CriticalSection stateLock;
     juce::String currentPresetPath { "Factory/Default" };

@@ -131,7 +131,6 @@ void VortaneAudioProcessor::setStateInformation (const void* data, int sizeInByt
     const int userSelection[] = { resolve (userIrState.cab1UseUser, userIrState.cab1UserPath, userIrState.cab1UserIndex),
                                   resolve (userIrState.cab2UseUser, userIrState.cab2UserPath, userIrState.cab2UserIndex) };
 
-    stateRestored = true;
     uiLastTab.store (root->hasAttribute ("uiLastTab") ? juce::jlimit (0, 3, root->getIntAttribute ("uiLastTab")) : 1);
 
     const bool wasLoading = stateLoadInProgress.exchange (true);
@@ -282,6 +281,9 @@ void VortaneAudioProcessor::markPresetClean (const juce::String& presetId)
 
     auto state = parameters.copyState();
     stripSessionState (state);
+
+    // In the form a restore brings a stored snapshot to, so that saving it again gives the same text.
+    applyParamValues (state, parameters);
     juce::String snapshot;
 
     if (auto xml = state.createXml())

@@ -1,6 +1,6 @@
 #include "TailLength.h"
 
-#include "DSP/LogSkewMap.h"
+#include "DSP/Common/LogSkewMap.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DSP/UserIRBank.h"
+#include "DSP/Cabinet/UserIRBank.h"
 
 /** Reads user impulse-response files named by outside documents (states, presets) and the importer.
     Every path is outside input: only regular files with a WAV or AIFF extension and a bounded size

@@ -1,5 +1,5 @@
 #include "BenchSignals.h"
-#include "DSP/AmpEngine.h"
+#include "DSP/Amp/AmpEngine.h"
 
 #include <benchmark/benchmark.h>
 

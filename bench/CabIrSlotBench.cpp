@@ -1,5 +1,5 @@
-#include "DSP/CabIrSlot.h"
-#include "DSP/FactoryCabCatalogue.h"
+#include "DSP/Cabinet/CabIrSlot.h"
+#include "DSP/Cabinet/FactoryCabCatalogue.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
-#include "DSP/OutputStage.h"
-#include "DSP/PostCabEq.h"
-#include "DSP/UnmudProcessor.h"
+#include "DSP/Post/OutputStage.h"
+#include "DSP/Post/PostCabEq.h"
+#include "DSP/Post/UnmudProcessor.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,5 +1,5 @@
 #include "BlockParameters.h"
-#include "DSP/SfxRack.h"
+#include "DSP/Rack/SfxRack.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,4 +1,4 @@
-#include "DSP/ReverbRack.h"
+#include "DSP/Rack/Reverb/ReverbRack.h"
 
 #include <benchmark/benchmark.h>
 

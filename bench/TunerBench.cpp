@@ -1,4 +1,4 @@
-#include "DSP/TunerEngine.h"
+#include "DSP/Tuner/TunerEngine.h"
 
 #include <benchmark/benchmark.h>
 

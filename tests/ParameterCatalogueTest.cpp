@@ -1,5 +1,5 @@
-#include "ParameterTable.h"
-#include "TestProcessor.h"
+#include "Support/ParameterTable.h"
+#include "Support/TestProcessor.h"
 
 #include <set>
 
@@ -148,8 +148,8 @@ TEST_F (CatalogueTest, CabinetNumbersSpanTheFactoryCatalogue)
 
     EXPECT_EQ (cab1->getRange(), juce::Range<int> (1, 24));
     EXPECT_EQ (cab2->getRange(), juce::Range<int> (1, 24));
-    EXPECT_EQ (cab1->get(), 1);
-    EXPECT_EQ (cab2->get(), 2);
+    EXPECT_EQ (cab1->convertFrom0to1 (param ("cab1Index").getDefaultValue()), 1.0f);
+    EXPECT_EQ (cab2->convertFrom0to1 (param ("cab2Index").getDefaultValue()), 2.0f);
 }
 
 TEST_F (CatalogueTest, ChoiceListsAreLiteral)

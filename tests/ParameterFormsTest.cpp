@@ -1,6 +1,6 @@
-#include "DSP/LogSkewMap.h"
+#include "DSP/Common/LogSkewMap.h"
 #include "ParameterForms.h"
-#include "TestProcessor.h"
+#include "Support/TestProcessor.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
-#include "AllocationCounter.h"
-#include "ProcessorProbe.h"
-#include "TestProcessor.h"
+#include "Support/AllocationCounter.h"
+#include "Support/ProcessorProbe.h"
+#include "Support/TestProcessor.h"
 
 #include <random>
 #include <set>

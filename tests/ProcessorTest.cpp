@@ -1,4 +1,4 @@
-#include "TestProcessor.h"
+#include "Support/TestProcessor.h"
 
 namespace
 {

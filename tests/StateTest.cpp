@@ -1,5 +1,5 @@
 #include "StateDocument.h"
-#include "TestProcessor.h"
+#include "Support/TestProcessor.h"
 
 #include <random>
 

@@ -1,5 +1,5 @@
+#include "Support/TestProcessor.h"
 #include "TailLength.h"
-#include "TestProcessor.h"
 
 #include <limits>
 
@@ -39,13 +39,13 @@ TEST_P (TailLengthTest, FollowsRoomDelayAndReverb)
 INSTANTIATE_TEST_SUITE_P (Cases, TailLengthTest, ::testing::Values (
     TailCase { "silent rig", {}, 0.0 },
     TailCase { "room only", { { "shortRoomMix", 0.3f } }, 1.0 },
-    TailCase { "free delay at half feedback", { { "delayRackOn", 1.0f }, { "delayRackTime", 250.0f }, { "delayRackFeedback", 0.5f } }, 4.966 },
-    TailCase { "free delay at minimum feedback", { { "delayRackOn", 1.0f }, { "delayRackFeedback", 0.01f } }, 1.298 },
-    TailCase { "free delay at unity feedback", { { "delayRackOn", 1.0f }, { "delayRackFeedback", 1.0f } }, 149.852 },
+    TailCase { "free delay at half feedback", { { "delayRackOn", 1.0f }, { "delayRackSync", 0.0f }, { "delayRackTime", 250.0f }, { "delayRackFeedback", 0.5f } }, 4.966 },
+    TailCase { "free delay at minimum feedback", { { "delayRackOn", 1.0f }, { "delayRackSync", 0.0f }, { "delayRackFeedback", 0.01f } }, 1.298 },
+    TailCase { "free delay at unity feedback", { { "delayRackOn", 1.0f }, { "delayRackSync", 0.0f }, { "delayRackFeedback", 1.0f } }, 149.852 },
     TailCase { "synced delay counts the longest division", { { "delayRackOn", 1.0f }, { "delayRackSync", 1.0f } }, 36.466 },
     TailCase { "self-oscillating delay never ends", { { "delayRackOn", 1.0f }, { "delayRackFeedback", 1.01f } }, inf },
     TailCase { "feedback without power adds nothing", { { "delayRackFeedback", 1.5f } }, 0.0 },
-    TailCase { "reverb at its centre decay", { { "reverbRackOn", 1.0f } }, 3.0 * 1.5 * 2.424 + 0.022 + 9.0 },
+    TailCase { "reverb at its centre decay", { { "reverbRackOn", 1.0f }, { "reverbRackDecay", 0.5f }, { "reverbRackPredelay", 22.0f } }, 3.0 * 1.5 * 2.424 + 0.022 + 9.0 },
     TailCase { "reverb and room add up", { { "reverbRackOn", 1.0f }, { "reverbRackDecay", 0.0f }, { "reverbRackPredelay", 0.0f }, { "shortRoomMix", 1.0f } },
                1.0 + 0.1 * 1.5 * 2.424 + 9.0 }),
     [] (const ::testing::TestParamInfo<TailCase>& testInfo)

@@ -1,4 +1,4 @@
-"""Fits the odd rational approximation of tanh used by Source/DSP/Waveshapers.h.
+"""Fits the odd rational approximation of tanh used by Source/DSP/Amp/Waveshapers.h.
 
 tanh(x) ~ x * N(x^2) / D(x^2) on [0, C], with N of degree K and D of degree M in x^2 and D(0) = 1,
 fitted for relative error by iteratively reweighted linear least squares (a Lawson-style approach

@@ -1,9 +1,9 @@
-#include "EmbeddedPresets.h"
+#include "Presets/EmbeddedPresets.h"
 
-#include "../EmbeddedResources.h"
-#include "PresetDocument.h"
-#include "PresetFolders.h"
-#include "PresetOrder.h"
+#include "EmbeddedResources.h"
+#include "Presets/PresetDocument.h"
+#include "Presets/PresetFolders.h"
+#include "Presets/PresetOrder.h"
 
 namespace zelvox::presets
 {

@@ -1,12 +1,12 @@
-#include "PresetApply.h"
+#include "Presets/PresetApply.h"
 
-#include "../UserIRFiles.h"
+#include "UserIRFiles.h"
 
-#include "../DSP/FactoryCabCatalogue.h"
-#include "../PluginProcessor.h"
-#include "../StateDocument.h"
-#include "PresetDocument.h"
-#include "PresetFolders.h"
+#include "DSP/Cabinet/FactoryCabCatalogue.h"
+#include "PluginProcessor.h"
+#include "Presets/PresetDocument.h"
+#include "Presets/PresetFolders.h"
+#include "StateDocument.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -87,6 +87,21 @@ void restoreCabinet (VortaneAudioProcessor& processor, CabSelectionView& view, i
         indexParameter->endChangeGesture();
     }
 }
+
+/** Parses default preset bytes and makes their parameters the clean "Factory/Default". */
+bool applyFactoryDefault (VortaneAudioProcessor& processor, const void* data, size_t size)
+{
+    auto& parameters = processor.getValueTreeState();
+    juce::ValueTree document;
+
+    if (data == nullptr || size == 0 || ! parsePresetDocument (parameters, data, size, document))
+        return false;
+
+    // Parameters only: the default preset leaves the user bank and the cabinets' selections alone.
+    StateDocument::applyPresetParameters (parameters, document);
+    processor.applyPresetTree (document, factoryDefaultId);
+    return true;
+}
 } // namespace
 
 UserIRBankBuild buildUserIRBankFromPaths (const juce::StringArray& paths)
@@ -106,21 +121,29 @@ bool loadFactoryDefault (VortaneAudioProcessor& processor, const juce::File& pre
     if (readPresetFile (file, bytes).isNotEmpty())
         return false;
 
-    auto& parameters = processor.getValueTreeState();
-    juce::ValueTree document;
-
-    if (! parsePresetDocument (parameters, bytes.getData(), bytes.getSize(), document))
-        return false;
-
-    // Parameters only: the default preset leaves the user bank and the cabinets' selections alone.
-    StateDocument::applyPresetParameters (parameters, document);
-    processor.applyPresetTree (document, factoryDefaultId);
-    return true;
+    return applyFactoryDefault (processor, bytes.getData(), bytes.getSize());
 }
 
 bool loadFactoryDefault (VortaneAudioProcessor& processor)
 {
     return loadFactoryDefault (processor, getUserPresetFolder());
+}
+
+bool loadEmbeddedFactoryDefault (VortaneAudioProcessor& processor, const ResourceTable& resources)
+{
+    const auto fileName = juce::String ("Default") + presetFileExtension;
+    const auto inFactoryBank = juce::String (factoryBankName) + "/" + fileName;
+
+    // The names the install's lookup accepts for the shipped Factory/Default.zel.
+    for (const auto& file : listEmbeddedFiles (presetFileExtension, resources))
+    {
+        const auto source = file.sourceFileName.replace ("\\", "/").trim();
+
+        if (source.equalsIgnoreCase (fileName) || source.equalsIgnoreCase (inFactoryBank))
+            return applyFactoryDefault (processor, file.data, (size_t) file.size);
+    }
+
+    return false;
 }
 
 bool applyLoadedPreset (VortaneAudioProcessor& processor, const PresetLoadServices& services,

@@ -3,7 +3,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_data_structures/juce_data_structures.h>
 
-#include "../DSP/UserIRBank.h"
+#include "DSP/Cabinet/UserIRBank.h"
+#include "Presets/EmbeddedPresets.h"
 
 #include <functional>
 #include <vector>
@@ -11,9 +12,9 @@
 class VortaneAudioProcessor;
 
 /** Bringing a parsed preset document into the running system: the factory default that a new
-    instance loads on its first timer tick, and the second half of a preset load through the
-    provider. Message thread; the audio thread keeps running and sees the new values through the
-    parameters' atomics and the processor's dirty flags. */
+    instance starts on, and the second half of a preset load through the provider. Message thread;
+    the audio thread keeps running and sees the new values through the parameters' atomics and the
+    processor's dirty flags. */
 namespace zelvox::presets
 {
 /** One decoded user impulse response, as the processor's user bank holds it. */
@@ -73,6 +74,14 @@ bool loadFactoryDefault (VortaneAudioProcessor& processor, const juce::File& pre
 
 /** The same from this user's preset root. */
 bool loadFactoryDefault (VortaneAudioProcessor& processor);
+
+/** Applies the Default preset compiled into the deliverable (the bytes the shipped-preset install
+    writes to Factory/Default.zel) in the same way. The processor's constructor runs it, before a
+    host or editor can listen or set anything, so a new instance starts on the default without a
+    single parameter change that a host could see, and nothing later overwrites what the host sets.
+    False, with nothing changed, when the resource is missing or rejected. */
+bool loadEmbeddedFactoryDefault (VortaneAudioProcessor& processor,
+                                 const ResourceTable& resources = embeddedResourceTable());
 
 /** Hands a parsed document to the processor's state restore (one path for presets and host
     sessions), keeps the editor's tab and shortcut switch, rebuilds the user bank from the paths the

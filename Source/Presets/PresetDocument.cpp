@@ -1,6 +1,6 @@
-#include "PresetDocument.h"
+#include "Presets/PresetDocument.h"
 
-#include "../StateDocument.h"
+#include "StateDocument.h"
 
 #include <algorithm>
 #include <cstring>

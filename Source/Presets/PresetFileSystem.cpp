@@ -1,4 +1,4 @@
-#include "PresetFileSystem.h"
+#include "Presets/PresetFileSystem.h"
 
 namespace zelvox::presets
 {

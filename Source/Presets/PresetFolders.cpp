@@ -1,4 +1,4 @@
-#include "PresetFolders.h"
+#include "Presets/PresetFolders.h"
 
 namespace zelvox::presets
 {

@@ -1,4 +1,4 @@
-#include "PresetOrder.h"
+#include "Presets/PresetOrder.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "EmbeddedPresets.h"
+#include "Presets/EmbeddedPresets.h"
 
 /** The fixed orders of the preset library, all ascending by JUCE's natural comparison without regard
     to case: digit runs compare as numbers ("HEAVY 2" before "HEAVY 10") and white space sorts before

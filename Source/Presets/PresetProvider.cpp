@@ -1,9 +1,9 @@
-#include "PresetProvider.h"
+#include "Presets/PresetProvider.h"
 
-#include "../PluginProcessor.h"
-#include "../StateDocument.h"
-#include "PresetDocument.h"
-#include "PresetFolders.h"
+#include "PluginProcessor.h"
+#include "Presets/PresetDocument.h"
+#include "Presets/PresetFolders.h"
+#include "StateDocument.h"
 
 namespace zelvox::presets
 {

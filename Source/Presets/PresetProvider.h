@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PresetApply.h"
-#include "PresetFileSystem.h"
+#include "Presets/PresetApply.h"
+#include "Presets/PresetFileSystem.h"
 
 class VortaneAudioProcessor;
 

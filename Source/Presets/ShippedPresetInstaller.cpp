@@ -1,7 +1,7 @@
-#include "ShippedPresetInstaller.h"
+#include "Presets/ShippedPresetInstaller.h"
 
-#include "PresetFolders.h"
-#include "PresetOrder.h"
+#include "Presets/PresetFolders.h"
+#include "Presets/PresetOrder.h"
 
 #include <cstring>
 

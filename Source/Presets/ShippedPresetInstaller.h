@@ -1,7 +1,7 @@
 #pragma once
 
-#include "EmbeddedPresets.h"
-#include "PresetFileSystem.h"
+#include "Presets/EmbeddedPresets.h"
+#include "Presets/PresetFileSystem.h"
 
 #include <atomic>
 

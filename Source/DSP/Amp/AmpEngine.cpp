@@ -1,0 +1,236 @@
+#include "DSP/Amp/AmpEngine.h"
+
+namespace
+{
+constexpr float switchRampSeconds = 0.023f;
+} // namespace
+
+void AmpEngine::requestFactoryIRs (int cab1Number, int cab2Number) noexcept
+{
+    cabinets.getSlot (1).requestFactoryIndex (cab1Number);
+    cabinets.getSlot (2).requestFactoryIndex (cab2Number);
+}
+
+void AmpEngine::loadInitialIRs (int cab1Number, int cab2Number) noexcept
+{
+    cabinets.getSlot (1).loadInitial (cab1Number);
+    cabinets.getSlot (2).loadInitial (cab2Number);
+}
+
+int AmpEngine::getCabUserIndex (int cabinet) const noexcept
+{
+    return cabinets.getSlot (cabinet).getUserIndex();
+}
+
+void AmpEngine::selectFactoryIR (int cabinet) noexcept
+{
+    cabinets.getSlot (cabinet).selectFactoryIR();
+}
+
+void AmpEngine::selectUserIR (int cabinet, int userIndex) noexcept
+{
+    cabinets.getSlot (cabinet).selectUserIR (userIndex);
+}
+
+bool AmpEngine::hasPendingIRWork() noexcept
+{
+    return cabinets.getSlot (1).hasPendingWork() || cabinets.getSlot (2).hasPendingWork();
+}
+
+void AmpEngine::setUserIRBank (const AmpCore::UserIRBank* bank) noexcept
+{
+    cabinets.getSlot (1).setUserIRBank (bank);
+    cabinets.getSlot (2).setUserIRBank (bank);
+}
+
+void AmpEngine::serviceIRRequests() noexcept
+{
+    cabinets.getSlot (1).serviceRequests();
+    cabinets.getSlot (2).serviceRequests();
+}
+
+void AmpEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
+{
+    // No stage ever sees more than one control frame, so every buffer holds one frame.
+    spec = { newSpec.sampleRate, (juce::uint32) ControlFrame::length, 1 };
+    sampleRate = newSpec.sampleRate;
+
+    modelSwitch.prepare (sampleRate);
+    inputStage.prepare (spec);
+    gate.prepare (sampleRate);
+    compressor.prepare (spec);
+    overdrive.prepare (spec);
+    driveBand.prepare (spec);
+    ampSection.prepare (sampleRate, switchRampSeconds, spec.maximumBlockSize, 1.0f);
+    envelopes.prepare (spec);
+    brightShelf.prepare (spec);
+    toneStack7170.prepare (spec);
+    preamp7170.prepare (spec);
+    preamp777.prepare (spec);
+    sag.prepare (spec);
+    powerAmp.prepare (spec);
+    cabinets.prepare (spec);
+    room.prepare (spec);
+
+    fixedCoefficientsDirty = false;
+    frameOffset = 0;
+    prepared = true;
+    invalidateCoefficientCaches();
+}
+
+void AmpEngine::reset() noexcept
+{
+    modelSwitch.reset();
+    inputStage.reset();
+    gate.reset();
+    compressor.reset();
+    overdrive.reset();
+    driveBand.reset();
+    ampSection.reset (1.0f);
+    envelopes.reset();
+    brightShelf.reset();
+    toneStack7170.reset();
+    preamp7170.reset();
+    preamp777.reset();
+    sag.reset();
+    powerAmp.reset();
+    cabinets.reset();
+    room.reset();
+
+    frameOffset = 0;
+    invalidateCoefficientCaches();
+}
+
+void AmpEngine::updateParameters (const BlockParameters& params, double newSampleRate) noexcept
+{
+    if (newSampleRate != sampleRate)
+    {
+        sampleRate = newSampleRate;
+        fixedCoefficientsDirty = true;
+        invalidateCoefficientCaches();
+    }
+
+    gate.updateParameters (params, sampleRate);
+    envelopes.settleKnobRampsOnFirstUse (params);
+
+    ampSection.follow (! params.tabBypassAmp);
+    cabinets.followBypass (params.cabBypass);
+    updateCoefficients (params);
+    room.updateParameters (params);
+    cabinets.updateLevels (params);
+}
+
+void AmpEngine::updateCoefficients (const BlockParameters& params) noexcept
+{
+    if (fixedCoefficientsDirty)
+    {
+        fixedCoefficientsDirty = false;
+        designFixedFilters();
+    }
+
+    toneStack7170.setSampleRate (sampleRate);
+    toneStack7170.setLayout (params.toneStackVariant, params.toneStackMode);
+    preamp7170.updateCoefficients (params, sampleRate);
+    inputStage.updateCoefficients (params, sampleRate);
+    preamp777.updateCoefficients (envelopes.powerType().current(), sampleRate);
+    overdrive.updateCoefficients (params, sampleRate);
+    driveBand.updateCoefficients (params, sampleRate);
+}
+
+void AmpEngine::designFixedFilters() noexcept
+{
+    inputStage.designFixedFilters (sampleRate);
+    overdrive.designFixedFilters (sampleRate);
+    brightShelf.designFixedFilters (sampleRate);
+    preamp7170.designFixedFilters (sampleRate);
+    powerAmp.designFixedFilters (sampleRate);
+    cabinets.designFixedFilters (sampleRate);
+}
+
+void AmpEngine::invalidateCoefficientCaches() noexcept
+{
+    inputStage.invalidateCaches();
+    overdrive.invalidateCaches();
+    driveBand.invalidateCaches();
+    toneStack7170.invalidateCaches();
+    preamp7170.invalidateCaches();
+    preamp777.invalidateCaches();
+    powerAmp.invalidateCaches();
+}
+
+void AmpEngine::process (const juce::dsp::ProcessContextReplacing<float>& context,
+                         const BlockParameters& params) noexcept
+{
+    const juce::ScopedNoDenormals noDenormals;
+    auto block = context.getOutputBlock().getSingleChannelBlock (0);
+    const auto n = block.getNumSamples();
+
+    // Before prepare nothing is sized yet.
+    if (! prepared)
+    {
+        block.clear();
+        return;
+    }
+
+    for (size_t done = 0; done < n;)
+    {
+        const ControlFrame frame { frameOffset, juce::jmin (n - done, ControlFrame::length - frameOffset) };
+        processPiece (block.getSubBlock (done, frame.samples), params, frame);
+        frameOffset = (frameOffset + frame.samples) % ControlFrame::length;
+        done += frame.samples;
+    }
+}
+
+void AmpEngine::processPiece (juce::dsp::AudioBlock<float> block, const BlockParameters& params,
+                              ControlFrame frame) noexcept
+{
+    scrubNonFinite (block);
+    modelSwitch.update (params.channelSwitch, frame);
+    const auto use7170 = modelSwitch.isActive7170();
+
+    inputStage.process (block, params, use7170);
+    gate.process (block, params);
+    compressor.process (block, params);
+    overdrive.process (block, params);
+    driveBand.process (block, params);
+
+    ampSection.follow (! params.tabBypassAmp);
+
+    if (ampSection.begin (block))
+    {
+        envelopes.process (block, params, frame);
+        brightShelf.process (block, params);
+
+        if (use7170)
+            preamp7170.process (block, params, envelopes, toneStack7170, frame);
+        else
+            preamp777.process (block, params, envelopes, frame);
+
+        sag.process (block, params, use7170, envelopes, frame);
+        powerAmp.process (block, params, use7170, envelopes, toneStack7170, sag.getFramePeak(), frame);
+        cabinets.process (block, params, frame);
+        room.process (block, params);
+        ampSection.end (block);
+    }
+
+    modelSwitch.applyFade (block);
+
+    if (frame.endsFrame())
+        snapStatesToZero();
+}
+
+void AmpEngine::snapStatesToZero() noexcept
+{
+    // On the control grid rather than per call, so that the host's block size cannot change it.
+    inputStage.snapToZero();
+    compressor.snapToZero();
+    overdrive.snapToZero();
+    driveBand.snapToZero();
+    envelopes.snapToZero();
+    brightShelf.snapToZero();
+    toneStack7170.snapToZero();
+    preamp7170.snapToZero();
+    preamp777.snapToZero();
+    powerAmp.snapToZero();
+    cabinets.snapToZero();
+}
