@@ -6,7 +6,8 @@ packages=(
     build-essential cmake ninja-build pkg-config ccache python3
     juce-modules-source libjack-jackd2-dev
     libgtest-dev googletest libbenchmark-dev
-    clang libclang-rt-14-dev ardour
+    clang libclang-rt-14-dev ardour jackd2
+    xvfb xauth libx11-dev
 )
 
 missing=()

@@ -15,7 +15,8 @@ run_suite() {
     local dir=$1; shift
     cmake -S . -B "$dir" -G Ninja "$@"
     cmake --build "$dir" --parallel "$jobs"
-    ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --timeout 600 --no-tests=error
+    # The UI tests need a display: a virtual one, for this run only.
+    xvfb-run -a ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --timeout 600 --no-tests=error
 }
 
 run_suite build/release -DCMAKE_BUILD_TYPE=Release \
@@ -33,7 +34,7 @@ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DVORTANE_BUILD_TESTS=ON -DVORTANE_SANITIZE=OFF -DVORTANE_TSAN=ON -DVORTANE_FUZZ=OFF
 cmake --build build/tsan --parallel "$jobs" --target VortaneTests
 ctest --test-dir build/tsan --output-on-failure --parallel "$jobs" --timeout 600 --no-tests=error \
-    -R "CabIrSlot|UserIRBank|TunerThread|Plumbing|TunerControl"
+    -R "CabIrSlot|UserIRBank|TunerThread|Plumbing|TunerControl|StandaloneRecorder|StandaloneHolder"
 unset TSAN_OPTIONS
 
 # The state restore under libFuzzer with ASan, for a bounded time, from the committed seed corpus.

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace zelvox::ui
+{
+/** The info card's buttons: rounded, upper-case text, pink while "isLit", a click flash. */
+class InfoPanelButtonLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
+                               bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
+    void drawButtonText (juce::Graphics&, juce::TextButton&, bool shouldDrawButtonAsHighlighted,
+                         bool shouldDrawButtonAsDown) override;
+};
+
+/** The one shared instance, made on first use (message thread). */
+InfoPanelButtonLookAndFeel& getInfoPanelButtonLookAndFeel();
+} // namespace zelvox::ui

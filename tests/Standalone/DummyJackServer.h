@@ -1,0 +1,72 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+/** Points libjack at a server name of this test's own, so that servers other programs run on
+    this machine do not count. */
+struct PrivateJackServerName
+{
+    PrivateJackServerName()
+    {
+        const char* previous = std::getenv ("JACK_DEFAULT_SERVER");
+        hadPrevious = previous != nullptr;
+        previousName = previous != nullptr ? previous : "";
+        setenv ("JACK_DEFAULT_SERVER", name.toRawUTF8(), 1);
+    }
+
+    ~PrivateJackServerName()
+    {
+        if (hadPrevious)
+            setenv ("JACK_DEFAULT_SERVER", previousName.c_str(), 1);
+        else
+            unsetenv ("JACK_DEFAULT_SERVER");
+    }
+
+    const juce::String name = "vortane-test-" + juce::String (juce::Time::getCurrentTime().toMilliseconds());
+    bool hadPrevious = false;
+    std::string previousName;
+};
+
+/** jackd on its dummy backend, ended with SIGTERM so that it removes its shared memory. */
+struct DummyJackServer
+{
+    static juce::File findJackd() { return juce::File ("/usr/bin/jackd"); }
+
+    DummyJackServer (const juce::File& jackd, const juce::String& name)
+    {
+        const std::string path = jackd.getFullPathName().toStdString(), serverName = name.toStdString();
+        std::vector<std::string> args { path, "--no-realtime", "-n", serverName, "-d", "dummy", "-r", "48000", "-p", "256" };
+        std::vector<char*> argv;
+
+        for (auto& a : args)
+            argv.push_back (a.data());
+
+        argv.push_back (nullptr);
+
+        if (posix_spawn (&pid, path.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+            pid = -1;
+    }
+
+    ~DummyJackServer() { stop(); }
+
+    void stop()
+    {
+        if (pid <= 0)
+            return;
+
+        ::kill (pid, SIGTERM);
+        int status = 0;
+        waitpid (pid, &status, 0);
+        pid = -1;
+    }
+
+    pid_t pid = -1;
+};

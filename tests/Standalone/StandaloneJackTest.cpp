@@ -1,0 +1,81 @@
+#include "Standalone/DummyJackServer.h"
+#include "Standalone/StandaloneTestSupport.h"
+
+#include "Standalone/PreferredAudioSetup.h"
+#include "Standalone/StandaloneSettings.h"
+
+#include <gtest/gtest.h>
+
+// The holder on the system's own device types, as the application builds it, with a dummy JACK
+// server of this test's own running: the preferred setup must pick JACK, and a recording made on
+// JACK's clock must end as two valid files of the same length.
+TEST (StandaloneOnJackDummy, PrefersJackAndRecordsBothFiles)
+{
+    const auto jackd = DummyJackServer::findJackd();
+
+    if (! jackd.existsAsFile())
+        GTEST_SKIP() << "jackd (Debian package jackd2) is not installed";
+
+    PrivateJackServerName serverName;
+    DummyJackServer server (jackd, serverName.name);
+    ASSERT_GT (server.pid, 0) << "jackd did not start";
+
+    TemporaryFolder temp;
+    juce::PropertySet settings;
+    const auto setup = juce::vortane_standalone::StandaloneSettings::makePreferredSetup();
+
+    // The server takes a moment to come up, its ports one after the other: wait until a JACK device
+    // shows both playback ports before the holder is built.
+    auto serverReady = false;
+
+    for (int attempt = 0; attempt < 100 && ! serverReady; ++attempt)
+    {
+        juce::Thread::sleep (50);
+        juce::AudioDeviceManager probe;
+
+        for (auto* type : probe.getAvailableDeviceTypes())
+        {
+            if (type->getTypeName() != "JACK")
+                continue;
+
+            type->scanForDevices();
+            const auto names = type->getDeviceNames (false);
+
+            if (! names.isEmpty())
+                if (std::unique_ptr<juce::AudioIODevice> jackDevice { type->createDevice (names[0], names[0]) })
+                    serverReady = jackDevice->getOutputChannelNames().size() >= 2 && jackDevice->getInputChannelNames().size() >= 1;
+        }
+    }
+
+    ASSERT_TRUE (serverReady) << "the dummy JACK server did not come up";
+
+    auto holder = std::make_unique<Holder> (&settings, false, juce::String(), &setup,
+                                            juce::Array<Holder::PluginInOuts> { Holder::PluginInOuts { 1, 2 } });
+    EXPECT_EQ (juce::vortane_standalone::applyPreferredAudioSetup (holder->deviceManager, &settings, 2), "");
+    const auto deviceType = holder->deviceManager.getCurrentAudioDeviceType();
+
+    ASSERT_EQ (deviceType, "JACK");
+    auto* device = holder->deviceManager.getCurrentAudioDevice();
+    ASSERT_NE (device, nullptr);
+    EXPECT_EQ (device->getActiveInputChannels().countNumberOfSetBits(), 1);
+    EXPECT_EQ (device->getActiveOutputChannels().countNumberOfSetBits(), 2);
+    EXPECT_EQ (device->getCurrentSampleRate(), 48000.0);
+
+    goLive (*holder);
+    ASSERT_EQ (holder->startRecording (temp.folder), "");
+    runMessageLoopFor (1500);
+    holder->stopRecording (true, {});
+    holder.reset();
+
+    auto di = readWav (Holder::getRecordingFile (temp.folder, 1, true));
+    auto amp = readWav (Holder::getRecordingFile (temp.folder, 1, false));
+    ASSERT_NE (di, nullptr);
+    ASSERT_NE (amp, nullptr);
+    EXPECT_EQ (di->numChannels, 1u);
+    EXPECT_EQ (amp->numChannels, 2u);
+    EXPECT_EQ (di->sampleRate, 48000.0);
+    EXPECT_EQ (di->bitsPerSample, 24u);
+    EXPECT_EQ (di->lengthInSamples, amp->lengthInSamples);
+    EXPECT_GT (di->lengthInSamples, 24000) << "less than half a second reached the files in 1.5 s";
+    EXPECT_EQ (di->lengthInSamples % 256, 0) << "whole JACK periods only";
+}
