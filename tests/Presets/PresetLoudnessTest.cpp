@@ -1,7 +1,7 @@
 #include "Presets/EmbeddedPresets.h"
-#include "Presets/PresetDocument.h"
-#include "StateDocument.h"
+#include "Support/ShippedPresets.h"
 #include "Support/TestProcessor.h"
+#include "Support/ToneLevel.h"
 
 #include <iomanip>
 #include <random>
@@ -77,12 +77,7 @@ struct Render
 Render render (const EmbeddedFile& preset, const std::vector<float>& di)
 {
     VortaneAudioProcessor processor;
-    auto& tree = processor.getValueTreeState();
-
-    juce::ValueTree document;
-    EXPECT_TRUE (parsePresetDocument (tree, preset.data, (size_t) preset.size, document));
-    StateDocument::applyPresetParameters (tree, document);
-    processor.applyPresetTree (document, preset.sourceFileName);
+    testPresets::load (processor, preset);
 
     processor.setPlayConfigDetails (2, 2, sampleRate, blockSize);
     processor.prepareToPlay (sampleRate, blockSize);
@@ -132,11 +127,7 @@ double thdPercent (const EmbeddedFile& preset)
 {
     VortaneAudioProcessor processor;
     auto& tree = processor.getValueTreeState();
-
-    juce::ValueTree document;
-    EXPECT_TRUE (parsePresetDocument (tree, preset.data, (size_t) preset.size, document));
-    StateDocument::applyPresetParameters (tree, document);
-    processor.applyPresetTree (document, preset.sourceFileName);
+    testPresets::load (processor, preset);
 
     if (auto* bypass = tree.getParameter ("tabBypassSfx"))
         bypass->setValueNotifyingHost (1.0f);
@@ -167,21 +158,7 @@ double thdPercent (const EmbeddedFile& preset)
 
     processor.releaseResources();
 
-    const auto magnitude = [&] (double f)
-    {
-        double re = 0.0, im = 0.0;
-
-        for (size_t i = 0; i < length; ++i)
-        {
-            const double phase = juce::MathConstants<double>::twoPi * (double) i / (double) (length - 1);
-            const double w = 0.35875 - 0.48829 * std::cos (phase) + 0.14128 * std::cos (2.0 * phase) - 0.01168 * std::cos (3.0 * phase);
-            const double angle = juce::MathConstants<double>::twoPi * f * (double) i / sampleRate;
-            re += w * out[settle + i] * std::cos (angle);
-            im += w * out[settle + i] * std::sin (angle);
-        }
-
-        return std::sqrt (re * re + im * im);
-    };
+    const auto magnitude = [&] (double f) { return testTones::amplitude (out.data() + settle, length, f, sampleRate); };
 
     double harmonics = 0.0;
 
@@ -194,13 +171,11 @@ double thdPercent (const EmbeddedFile& preset)
 // The presets named clean are clean: at most 3 % THD for a 440 Hz sine peaking at -12 dBFS.
 TEST (PresetLoudnessTest, TheCleanPresetsDoNotDistort)
 {
-    const auto files = listEmbeddedFiles (".zel");
-
     for (const char* name : { "Clean Arpeggio.zel", "HIGHER PLACE CLEAN.zel", "DISTANT TIDE CLEAN.zel" })
     {
         SCOPED_TRACE (name);
-        const auto file = std::find_if (files.begin(), files.end(), [&] (const EmbeddedFile& f) { return f.sourceFileName == name; });
-        ASSERT_NE (file, files.end());
+        const auto file = testPresets::findShipped (name);
+        ASSERT_TRUE (file.has_value());
 
         const auto thd = thdPercent (*file);
         std::cout << name << ": THD " << juce::String (thd, 2) << " %\n";

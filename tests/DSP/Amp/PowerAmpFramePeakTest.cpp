@@ -6,6 +6,7 @@
 // and keeps the cutoff still.
 
 #include "DSP/Amp/AmpEngineTestSupport.h"
+#include "Support/ToneLevel.h"
 
 #include <gtest/gtest.h>
 
@@ -15,23 +16,10 @@ using namespace AmpTest;
 
 constexpr double sampleRate = 48000.0;
 
-/** Level of the hz component of x[from, from + length), Blackman-Harris windowed, in dB (a full-scale
-    sine reads about 0 dB). */
+/** Level of the hz component of x[from, from + length) in dB (a full-scale sine reads 0 dB). */
 double toneDb (const std::vector<float>& x, size_t from, size_t length, double hz)
 {
-    double re = 0.0, im = 0.0, windowSum = 0.0;
-
-    for (size_t i = 0; i < length; ++i)
-    {
-        const double phase = juce::MathConstants<double>::twoPi * (double) i / (double) (length - 1);
-        const double w = 0.35875 - 0.48829 * std::cos (phase) + 0.14128 * std::cos (2.0 * phase) - 0.01168 * std::cos (3.0 * phase);
-        const double angle = juce::MathConstants<double>::twoPi * hz * (double) i / sampleRate;
-        re += w * x[from + i] * std::cos (angle);
-        im += w * x[from + i] * std::sin (angle);
-        windowSum += w;
-    }
-
-    return 20.0 * std::log10 (2.0 * std::sqrt (re * re + im * im) / windowSum + 1.0e-30);
+    return 20.0 * std::log10 (testTones::amplitude (x.data() + from, length, hz, sampleRate) + 1.0e-30);
 }
 
 // 440 Hz at -54 dBFS through each model with tight on and the EL84: the 130 Hz product of the

@@ -6,10 +6,7 @@
 #include "DSP/Amp/AmpEngineTestSupport.h"
 #include "DSP/Cabinet/CabImpulseResponse.h"
 #include "DSP/Cabinet/FactoryCabCatalogue.h"
-#include "Presets/EmbeddedPresets.h"
-#include "Presets/PresetDocument.h"
-#include "StateDocument.h"
-#include "Support/TestProcessor.h"
+#include "Support/ShippedPresets.h"
 
 #include <gtest/gtest.h>
 
@@ -82,22 +79,16 @@ TEST (CabLevelPerRate, EveryFactoryCabinetKeepsItsBandLevelAtEveryRate)
     half second: cabinet loads and smoothing). */
 double presetLevelDb (const juce::String& fileName, double rate)
 {
-    using namespace zelvox::presets;
-    const auto files = listEmbeddedFiles (".zel");
-    const auto file = std::find_if (files.begin(), files.end(), [&] (const EmbeddedFile& f) { return f.sourceFileName == fileName; });
+    const auto file = testPresets::findShipped (fileName);
 
-    if (file == files.end())
+    if (! file.has_value())
     {
         ADD_FAILURE() << "no preset " << fileName;
         return 0.0;
     }
 
     VortaneAudioProcessor processor;
-    auto& tree = processor.getValueTreeState();
-    juce::ValueTree document;
-    EXPECT_TRUE (parsePresetDocument (tree, file->data, (size_t) file->size, document));
-    StateDocument::applyPresetParameters (tree, document);
-    processor.applyPresetTree (document, file->sourceFileName);
+    testPresets::load (processor, *file);
 
     constexpr int blockSize = 256;
     processor.setPlayConfigDetails (2, 2, rate, blockSize);

@@ -4,7 +4,8 @@
 //
 // The golden hashes below are FNV-1a over the float bit patterns of both output channels of the
 // 128-block renders, made by the code before the rack ran on its control frame (commit d4b80a8;
-// the automation change of the effect cases sits on a frame boundary there; run this test with
+// the automation change of the effect cases sits on a frame boundary there, the presets are not
+// automated; run this test with
 // VORTANE_PRINT_RENDER_HASHES=1 to print them). Any change to the sound of a case changes its hash;
 // a deliberate change of the sound must renew the affected hashes and say so. Renewed since: the
 // three clean presets ("Clean Arpeggio", "HIGHER PLACE CLEAN", "DISTANT TIDE CLEAN"), re-voiced
@@ -12,10 +13,9 @@
 
 #include "BlockParameters.h"
 #include "DSP/Rack/SfxRack.h"
+#include "ParameterIds.h"
 #include "Presets/EmbeddedPresets.h"
-#include "Presets/PresetDocument.h"
-#include "StateDocument.h"
-#include "Support/TestProcessor.h"
+#include "Support/ShippedPresets.h"
 
 #include <gtest/gtest.h>
 
@@ -268,18 +268,19 @@ Stereo renderEffect (const EffectCase& c, int blockSize, int changeAt = effectCh
 constexpr int presetSettleSamples = 188 * referenceBlock; // about 0.5 s: cabinet loads and smoothing
 constexpr int presetSamples = 36000;
 
+// The host automates the preset inside a frame of the rack and of the amp engine: the reverb is
+// switched (on where the preset has it off, off where it has it on) at this sample of the measured part.
+constexpr int presetChangeAt = 18011;
+
 /** A shipped preset through the whole processor at 48 kHz. The settling part runs in 128-sample host
     blocks with the message thread's share after each (so the cabinets arrive at the same sample in
-    every render), the measured part in host blocks of blockSize. */
-Stereo renderPreset (const EmbeddedFile& preset, int blockSize)
+    every render), the measured part in host blocks of blockSize, split at the automation change
+    when there is one. */
+Stereo renderPreset (const EmbeddedFile& preset, int blockSize, bool automate = true)
 {
     VortaneAudioProcessor processor;
     auto& tree = processor.getValueTreeState();
-
-    juce::ValueTree document;
-    EXPECT_TRUE (parsePresetDocument (tree, preset.data, (size_t) preset.size, document));
-    StateDocument::applyPresetParameters (tree, document);
-    processor.applyPresetTree (document, preset.sourceFileName);
+    testPresets::load (processor, preset);
 
     processor.setPlayConfigDetails (2, 2, sampleRate, blockSize);
     processor.prepareToPlay (sampleRate, blockSize);
@@ -299,12 +300,23 @@ Stereo renderPreset (const EmbeddedFile& preset, int blockSize)
     for (int ch = 0; ch < 2; ++ch)
         out.ch[ch] = makeDi (presetSamples, 0);
 
-    for (int start = 0; start < presetSamples; start += blockSize)
+    for (int start = 0; start < presetSamples;)
     {
-        const int n = std::min (blockSize, presetSamples - start);
+        int n = std::min (blockSize, presetSamples - start);
+
+        if (automate && start < presetChangeAt && start + n > presetChangeAt)
+            n = presetChangeAt - start;
+
+        if (automate && start == presetChangeAt)
+        {
+            auto* reverbOn = tree.getParameter (ParamIDs::reverbRackOn);
+            reverbOn->setValueNotifyingHost (reverbOn->getValue() > 0.5f ? 0.0f : 1.0f);
+        }
+
         float* channels[] { out.ch[0].data() + start, out.ch[1].data() + start };
         juce::AudioBuffer<float> block (channels, 2, n);
         processor.processBlock (block, midi);
+        start += n;
     }
 
     processor.releaseResources();
@@ -405,8 +417,8 @@ TEST (RackBlockSize, EveryShippedPresetMatchesItsGoldenRenderAtEveryHostBlockSiz
     {
         const auto name = file.sourceFileName.toStdString();
         SCOPED_TRACE (name);
+        checkGolden ("preset/" + name, renderPreset (file, referenceBlock, false));
         const auto reference = renderPreset (file, referenceBlock);
-        checkGolden ("preset/" + name, reference);
 
         std::cout << name << ":";
 
