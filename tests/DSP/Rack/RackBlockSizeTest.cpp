@@ -3,13 +3,12 @@
 // was before the rack moved onto its fixed control frame.
 //
 // The golden hashes below are FNV-1a over the float bit patterns of both output channels of the
-// 128-block renders, made by the code before the rack ran on its control frame (commit d4b80a8;
-// the automation change of the effect cases sits on a frame boundary there, the presets are not
-// automated; run this test with
-// VORTANE_PRINT_RENDER_HASHES=1 to print them). Any change to the sound of a case changes its hash;
-// a deliberate change of the sound must renew the affected hashes and say so. Renewed since: the
-// three clean presets ("Clean Arpeggio", "HIGHER PLACE CLEAN", "DISTANT TIDE CLEAN"), re-voiced
-// so that they no longer distort.
+// 128-block renders, made by the code before the rack ran on its control frame (commit d4b80a8),
+// with the effect cases' automation change on a frame boundary and the presets not automated (run
+// this test with VORTANE_PRINT_RENDER_HASHES=1 to print them). Any change to the sound of a case
+// changes its hash; a deliberate change of the sound must renew the affected hashes and say so.
+// Renewed since: the three clean presets ("Clean Arpeggio", "HIGHER PLACE CLEAN", "DISTANT TIDE
+// CLEAN"), re-voiced so that they no longer distort.
 
 #include "BlockParameters.h"
 #include "DSP/Rack/SfxRack.h"
