@@ -300,7 +300,7 @@ float meanDifference (const juce::Image& a, const juce::Image& b, juce::Rectangl
 }
 
 juce::Image composeReference (const juce::Image& base, int width, int height,
-                              std::initializer_list<std::pair<juce::Image, juce::Rectangle<int>>> overlays)
+                              const std::vector<std::pair<juce::Image, juce::Rectangle<int>>>& overlays)
 {
     juce::Image image (juce::Image::ARGB, width, height, true);
     juce::Graphics g (image);
@@ -519,13 +519,16 @@ juce::String describe (const std::vector<GestureRecorder::Event>& events)
                                          << " instead of one begin, values, one end";
 }
 
-::testing::AssertionResult GestureRecorder::everyWriteInsideBalancedGestures() const
+::testing::AssertionResult GestureRecorder::everyWriteInsideBalancedGestures (const std::set<int>& hostWritten) const
 {
     std::map<int, int> open;
     const auto all = events();
 
     for (const auto& e : all)
     {
+        if (hostWritten.count (e.index) > 0)
+            continue;
+
         auto& depth = open[e.index];
 
         if (e.kind == Kind::begin)

@@ -130,7 +130,7 @@ float meanDifference (const juce::Image& a, const juce::Image& b, juce::Rectangl
 /** A reference picture: an opaque copy of `base` (drawn stretched over width x height) with each
     overlay drawn stretched into its rectangle, as a page paints its artwork. */
 juce::Image composeReference (const juce::Image& base, int width, int height,
-                              std::initializer_list<std::pair<juce::Image, juce::Rectangle<int>>> overlays);
+                              const std::vector<std::pair<juce::Image, juce::Rectangle<int>>>& overlays);
 
 //==============================================================================
 /** Puts a component on the desktop (a real window on the virtual display) for its lifetime, so that
@@ -218,8 +218,9 @@ public:
     /** Exactly one begin, then at least one value change, then one end, for that parameter. */
     ::testing::AssertionResult oneCompleteGesture (const juce::AudioProcessorParameter& parameter) const;
     /** Every value change lies inside an open gesture of its parameter, and every gesture that began
-        also ended (none ends that did not begin). */
-    ::testing::AssertionResult everyWriteInsideBalancedGestures() const;
+        also ended (none ends that did not begin). Parameters in `hostWritten` (set by the test as a
+        host would, without gestures) are left out. */
+    ::testing::AssertionResult everyWriteInsideBalancedGestures (const std::set<int>& hostWritten = {}) const;
 
 private:
     void parameterValueChanged (int parameterIndex, float newValue) override;
