@@ -94,6 +94,9 @@ TEST_F (AmpViewTest, ChannelSwitchMovesTheRowAndSwapsFacesBackgroundAndLamp)
         const auto image = painted();
         EXPECT_TRUE (looksLike (image, reference, {"grille", {100, 80, 300, 120}}));
         EXPECT_TRUE (looksLike (image, reference, {"power lamp", power}));
+        EXPECT_TRUE (showsRatherThan (image, reference,
+                                      pageReference (c.is7170 ? "VOR_AMP_KLEAN_BG_png" : "VOR_AMP_6505_BG_png"),
+                                      {"grille", {100, 80, 300, 120}}));
 
         // Knob 0 with the channel's face, turned to its value, over the background.
         auto withFace = reference;
@@ -139,7 +142,11 @@ TEST_F (AmpViewTest, LampShowsWhetherTheAmpIsBypassed)
         const auto power = AmpView::powerArea (c.is7170);
         const auto bg = c.is7170 ? "VOR_AMP_6505_BG_png" : "VOR_AMP_KLEAN_BG_png";
         const auto reference = c.lamp != nullptr ? pageReference (bg, {{c.lamp, power}}) : pageReference (bg);
-        EXPECT_TRUE (looksLike (painted(), reference, {c.lamp != nullptr ? c.lamp : "dark lamp", power}))
+        // The other state of the same head.
+        const char* otherLamp = c.is7170 ? (c.bypassed ? "VOR_6505_ALL_ON_png" : "VOR_6505_POWER_ON_png")
+                                         : (c.bypassed ? "VOR_AMP_KLEAN_LED_png" : nullptr);
+        const auto other = otherLamp != nullptr ? pageReference (bg, {{otherLamp, power}}) : pageReference (bg);
+        EXPECT_TRUE (showsRatherThan (painted(), reference, other, {c.lamp != nullptr ? c.lamp : "dark lamp", power}))
             << c.is7170 << c.bypassed;
     }
 }
@@ -283,9 +290,10 @@ TEST_F (AmpViewTest, ChannelButtonFlipsTheChannelAsOneGestureAndShowsTheOtherBad
     {
         showChannel (is7170);
         const auto badge = juce::Rectangle<int> (864, 516, 80, 40);
-        const auto reference = pageReference (is7170 ? "VOR_AMP_6505_BG_png" : "VOR_AMP_KLEAN_BG_png",
-                                              {{is7170 ? "VOR_KLEAN_ICON_png" : "VOR_7170_ICON_png", badge}});
-        EXPECT_TRUE (looksLike (painted(), reference, {"channel badge", badge}));
+        const auto bg = is7170 ? "VOR_AMP_6505_BG_png" : "VOR_AMP_KLEAN_BG_png";
+        const auto reference = pageReference (bg, {{is7170 ? "VOR_KLEAN_ICON_png" : "VOR_7170_ICON_png", badge}});
+        const auto wrong = pageReference (bg, {{is7170 ? "VOR_7170_ICON_png" : "VOR_KLEAN_ICON_png", badge}});
+        EXPECT_TRUE (showsRatherThan (painted(), reference, wrong, {"channel badge", badge}));
 
         recorder.clear();
         PeerMouse (page).click (centreOf (page.getChannelButton()));

@@ -299,6 +299,21 @@ float meanDifference (const juce::Image& a, const juce::Image& b, juce::Rectangl
                                          << " on average (needs more than " << threshold << ")";
 }
 
+::testing::AssertionResult showsRatherThan (const juce::Image& actual, const juce::Image& expected,
+                                            const juce::Image& other, const NamedArea& where)
+{
+    const float near = meanDifference (actual, expected, where.area), far = meanDifference (actual, other, where.area);
+
+    if (meanDifference (expected, other, where.area) < 0.05f)
+        return ::testing::AssertionFailure() << where.name << ": the two references look the same";
+
+    if (near * 4.0f <= far)
+        return ::testing::AssertionSuccess();
+
+    return ::testing::AssertionFailure() << where.name << " " << where.area.toString() << " is " << near
+                                         << " from the expected picture and " << far << " from the other";
+}
+
 juce::Image composeReference (const juce::Image& base, int width, int height,
                               const std::vector<std::pair<juce::Image, juce::Rectangle<int>>>& overlays)
 {

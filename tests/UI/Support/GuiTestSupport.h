@@ -127,6 +127,12 @@ float meanDifference (const juce::Image& a, const juce::Image& b, juce::Rectangl
 ::testing::AssertionResult differsFrom (const juce::Image& actual, const juce::Image& other, const NamedArea& where,
                                         float threshold = 4.0f);
 
+/** EXPECT that over a named rectangle an image is much nearer to `expected` than to `other` (its mean
+    difference from `expected` is at most a quarter of that from `other`): for states whose pictures
+    differ only in a small part of the rectangle, such as a lamp in its switch's area. */
+::testing::AssertionResult showsRatherThan (const juce::Image& actual, const juce::Image& expected,
+                                            const juce::Image& other, const NamedArea& where);
+
 /** A reference picture: an opaque copy of `base` (drawn stretched over width x height) with each
     overlay drawn stretched into its rectangle, as a page paints its artwork. */
 juce::Image composeReference (const juce::Image& base, int width, int height,
