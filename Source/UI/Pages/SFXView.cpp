@@ -16,6 +16,10 @@ constexpr float decayMinSeconds = 0.1f, decayMaxSeconds = 10.0f, decayCentreSeco
 constexpr float timeKnobStartAngle = -0.75f * juce::MathConstants<float>::pi;
 constexpr float timeKnobEndAngle = 0.75f * juce::MathConstants<float>::pi;
 
+// JUCE would reset on an Alt press already and ignore the drag that follows; the page resets on the
+// release of an Alt-click without a drag instead (mouseUp), so that an Alt+drag stays a drag.
+const juce::ModifierKeys noSingleClickReset{};
+
 constexpr int readOutHoldMs = 2500, readOutFadeInMs = 50, readOutFadeOutMs = 250;
 
 const juce::Rectangle<int> knobAreas[SFXView::numKnobs] = {
@@ -43,10 +47,16 @@ void setUpButton (juce::Component& owner, juce::ToggleButton& toggle, juce::Butt
     owner.setInterceptsMouseClicks (true, false);
 }
 
+/** The normalised default (JUCE's typed parameters hide getDefaultValue). */
+float defaultOf (const juce::AudioProcessorParameter& parameter)
+{
+    return parameter.getDefaultValue();
+}
+
 int defaultIndexOf (const juce::AudioParameterChoice& division)
 {
     const int top = juce::jmax (0, division.choices.size() - 1);
-    return juce::jlimit (0, top, juce::roundToInt (division.convertFrom0to1 (static_cast<const juce::AudioProcessorParameter&> (division).getDefaultValue())));
+    return juce::jlimit (0, top, juce::roundToInt (division.convertFrom0to1 (defaultOf (division))));
 }
 
 juce::String percentOf (const juce::RangedAudioParameter& p)
@@ -155,6 +165,8 @@ SFXView::SFXView (VortaneAudioProcessor& p) :
         if (auto* writer = std::exchange (timeDragWriter, nullptr))
             writer->dragEnded();
     };
+    // JUCE turns a drag with Alt held into a slow velocity drag; here an Alt+drag is an ordinary drag.
+    timeKnob.setVelocityModeParameters (1.0, 1, 0.0, false);
     syncLed->toggle.onClick = [this] { bindDelayTimeKnob(); };
     timeKnob.addMouseListener (this, false);
 
@@ -270,16 +282,14 @@ void SFXView::bindDelayTimeKnob()
         const int top = juce::jmax (0, divisionParameter->choices.size() - 1);
         timeKnob.setNormalisableRange ({0.0, (double) top, 1.0});
         timeKnob.setValue ((double) divisionParameter->getIndex(), juce::dontSendNotification);
-        timeKnob.setDoubleClickReturnValue (true, (double) defaultIndexOf (*divisionParameter),
-                                            juce::ModifierKeys::altModifier);
+        timeKnob.setDoubleClickReturnValue (true, (double) defaultIndexOf (*divisionParameter), noSingleClickReset);
     }
     else if (!synced && timeParameter != nullptr)
     {
         const auto& range = timeParameter->getNormalisableRange();
         timeKnob.setNormalisableRange ({range.start, range.end, range.interval, range.skew});
         timeKnob.setValue (timeParameter->get(), juce::dontSendNotification);
-        timeKnob.setDoubleClickReturnValue (true, range.convertFrom0to1 (static_cast<juce::AudioProcessorParameter*> (timeParameter)->getDefaultValue()),
-                                            juce::ModifierKeys::altModifier);
+        timeKnob.setDoubleClickReturnValue (true, range.convertFrom0to1 (defaultOf (*timeParameter)), noSingleClickReset);
     }
 
     timeKnob.setRotaryParameters (timeKnobStartAngle, timeKnobEndAngle, true);
@@ -299,7 +309,7 @@ void SFXView::mouseUp (const juce::MouseEvent& e)
     else if (timeWrites != nullptr)
     {
         const auto& range = timeParameter->getNormalisableRange();
-        const float v = range.getRange().clipValue (range.convertFrom0to1 (static_cast<juce::AudioProcessorParameter*> (timeParameter)->getDefaultValue()));
+        const float v = range.getRange().clipValue (range.convertFrom0to1 (defaultOf (*timeParameter)));
         timeWrites->writeAsCompleteGesture (v);
         timeKnob.setValue (v, juce::dontSendNotification);
     }

@@ -35,6 +35,7 @@ protected:
         page = std::make_unique<PedalsView> (proc());
         page->setBounds (0, 0, 992, 576);
         window = std::make_unique<DesktopWindow> (*page);
+        recorder.clear();
     }
 
     GestureRecorder recorder{proc()};

@@ -347,8 +347,15 @@ juce::ComponentPeer& DesktopWindow::peer() const
     return *component.getPeer();
 }
 
+namespace
+{
+// One clock for every PeerMouse: JUCE's mouse source outlives them, and an event stamped earlier than
+// the last one it saw would count as the second click of a double-click.
+juce::int64 latestEventTime = 0;
+} // namespace
+
 PeerMouse::PeerMouse (juce::Component& windowComponent) :
-    window (windowComponent), time (juce::Time::currentTimeMillis())
+    window (windowComponent), time (juce::jmax (juce::Time::currentTimeMillis(), latestEventTime + 1000))
 {
 }
 
@@ -363,7 +370,8 @@ PeerMouse::~PeerMouse()
 void PeerMouse::send (juce::Point<float> at, juce::ModifierKeys mods)
 {
     position = at;
-    time += 20;
+    time = juce::jmax (time, latestEventTime) + 20;
+    latestEventTime = time;
     juce::ModifierKeys::currentModifiers = mods;
 
     if (auto* peer = window.getPeer())
@@ -402,6 +410,7 @@ void PeerMouse::release()
     held = held.withoutMouseButtons();
     send (position, held);
     time += 1000;
+    latestEventTime = time;
 }
 
 void PeerMouse::click (juce::Point<float> at, juce::ModifierKeys mods)
@@ -428,7 +437,8 @@ void PeerMouse::wheel (juce::Point<float> at, float deltaY)
     details.isReversed = false;
     details.isSmooth = false;
     details.isInertial = false;
-    time += 20;
+    time = juce::jmax (time, latestEventTime) + 20;
+    latestEventTime = time;
 
     if (auto* peer = window.getPeer())
         peer->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, at, time, details);

@@ -156,8 +156,8 @@ private:
 
 /** A synthetic mouse that acts through a desktop window's peer, in the window component's own
     coordinates: the component under the point gets the events, its mouse listeners too. Each event
-    is stamped with a private clock that moves 20 ms per event and 1 s after a release, so that
-    separate clicks never join into a double-click. */
+    is stamped with a clock shared by all of them that moves 20 ms per event and 1 s after a release,
+    so that separate clicks never join into a double-click. */
 class PeerMouse
 {
 public:
