@@ -158,17 +158,6 @@ void PedalsView::paintOverChildren (juce::Graphics& g)
 }
 
 //==============================================================================
-void PedalsView::ImageKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
-                                                         float, float startAngle, float endAngle,
-                                                         juce::Slider& slider)
-{
-    // The proportion comes from the value, through the slider's own mapping, so the skew applies.
-    const auto proportion = (float) slider.valueToProportionOfLength (slider.getValue());
-    vortane::pages::drawTurnedImage (g, image, juce::Rectangle<int> (x, y, width, height).toFloat(),
-                                     startAngle + proportion * (endAngle - startAngle));
-}
-
-//==============================================================================
 PedalsView::LedImage::LedImage (juce::Button& footswitch, juce::Image led) : image (std::move (led)), button (&footswitch)
 {
     button->addListener (this);

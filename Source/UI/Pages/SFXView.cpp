@@ -32,21 +32,6 @@ const juce::Rectangle<int> syncLedArea{208, 96, 64, 80}, modulationArea{448, 96,
     stereoArea{600, 96, 64, 80}, delayOnArea{848, 96, 64, 80}, reverbOnArea{848, 256, 64, 80},
     prePostArea{696, 408, 80, 80}, chorusOnArea{848, 408, 64, 80};
 
-void setUpButton (juce::Component& owner, juce::ToggleButton& toggle, juce::Button::Listener& listener,
-                  std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>& attachment,
-                  juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId)
-{
-    zelAaxAutomation::bindComponentToParameter (owner, tree, parameterId);
-    toggle.setClickingTogglesState (true);
-    toggle.addListener (&listener);
-
-    if (tree.getParameter (parameterId) != nullptr)
-        attachment = makeButtonAttachment (tree, parameterId, toggle);
-
-    owner.repaint();
-    owner.setInterceptsMouseClicks (true, false);
-}
-
 /** The normalised default (JUCE's typed parameters hide getDefaultValue). */
 float defaultOf (const juce::AudioProcessorParameter& parameter)
 {
@@ -432,26 +417,29 @@ void SFXView::resized()
 }
 
 //==============================================================================
-void SFXView::ImageKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
-                                                      float sliderPos, float startAngle, float endAngle,
-                                                      juce::Slider&)
+SFXView::HiddenToggleButton::HiddenToggleButton (juce::AudioProcessorValueTreeState& tree, const juce::String& id)
 {
-    vortane::pages::drawTurnedImage (g, image, juce::Rectangle<int> (x, y, width, height).toFloat(),
-                                     startAngle + sliderPos * (endAngle - startAngle));
+    zelAaxAutomation::bindComponentToParameter (*this, tree, id);
+    toggle.setClickingTogglesState (true);
+    toggle.addListener (this);
+
+    if (tree.getParameter (id) != nullptr)
+        attachment = makeButtonAttachment (tree, id, toggle);
+
+    repaint();
+    setInterceptsMouseClicks (true, false);
+}
+
+SFXView::HiddenToggleButton::~HiddenToggleButton()
+{
+    toggle.removeListener (this);
+    attachment.reset();
 }
 
 SFXView::ImageToggleButton::ImageToggleButton (juce::AudioProcessorValueTreeState& tree, const juce::String& id,
                                                juce::Image pictureToShow) :
-    picture (std::move (pictureToShow))
+    HiddenToggleButton (tree, id), picture (std::move (pictureToShow))
 {
-    setUpButton (*this, toggle, *this, attachment, tree, id);
-}
-
-SFXView::ImageToggleButton::~ImageToggleButton()
-{
-    toggle.removeListener (this);
-    picture = {};
-    attachment.reset();
 }
 
 void SFXView::ImageToggleButton::paint (juce::Graphics& g)
@@ -468,17 +456,8 @@ void SFXView::ImageToggleButton::mouseDown (const juce::MouseEvent&)
 
 SFXView::ImageStateButton::ImageStateButton (juce::AudioProcessorValueTreeState& tree, const juce::String& id,
                                              juce::Image off, juce::Image on) :
-    offPicture (std::move (off)), onPicture (std::move (on))
+    HiddenToggleButton (tree, id), offPicture (std::move (off)), onPicture (std::move (on))
 {
-    setUpButton (*this, toggle, *this, attachment, tree, id);
-}
-
-SFXView::ImageStateButton::~ImageStateButton()
-{
-    toggle.removeListener (this);
-    offPicture = {};
-    onPicture = {};
-    attachment.reset();
 }
 
 void SFXView::ImageStateButton::paint (juce::Graphics& g)

@@ -45,54 +45,54 @@ public:
     juce::Component* getChorusPrePostSwitch() override { return prePostLed.get(); }
 
     /** Turns a pointer-mark face with the knob's position. */
-    class ImageKnobLookAndFeel : public juce::LookAndFeel_V4
+    class ImageKnobLookAndFeel : public vortane::pages::TurningFaceLookAndFeel
     {
     public:
-        explicit ImageKnobLookAndFeel (juce::Image face) : image (std::move (face)) {}
-
-        void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos,
-                               float startAngle, float endAngle, juce::Slider&) override;
-
-    private:
-        juce::Image image;
+        explicit ImageKnobLookAndFeel (juce::Image face) : TurningFaceLookAndFeel (std::move (face), false) {}
     };
 
-    /** A picture switch: a hidden toggle carries the state and the attachment; the picture is drawn
-        while the toggle differs from the inverted flag. A press of any button clicks the toggle when
-        both are enabled. */
-    class ImageToggleButton : public juce::Component, public juce::Button::Listener
+    /** What the two picture buttons share: a toggle that is never shown holds the state and the
+        parameter attachment (clicking toggles it); the button repaints whenever its state changes,
+        so every picture follows host automation, preset loads and state restores. */
+    class HiddenToggleButton : public juce::Component, public juce::Button::Listener
+    {
+    public:
+        HiddenToggleButton (juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId);
+        ~HiddenToggleButton() override;
+
+        void buttonClicked (juce::Button*) override {}
+        void buttonStateChanged (juce::Button*) override { repaint(); }
+
+        juce::ToggleButton toggle;
+        std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> attachment;
+    };
+
+    /** A picture switch: the picture is drawn while the toggle differs from the inverted flag. A press
+        of any button clicks the toggle when both are enabled. */
+    class ImageToggleButton : public HiddenToggleButton
     {
     public:
         ImageToggleButton (juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId,
                            juce::Image picture);
-        ~ImageToggleButton() override;
 
         void paint (juce::Graphics&) override;
         void mouseDown (const juce::MouseEvent&) override;
-        void buttonClicked (juce::Button*) override {}
-        void buttonStateChanged (juce::Button*) override { repaint(); }
 
-        juce::ToggleButton toggle;
-        std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> attachment;
         juce::Image picture;
         bool inverted = false;
     };
 
-    /** A two-picture button: the on picture while the hidden toggle is on, the off picture otherwise. */
-    class ImageStateButton : public juce::Component, public juce::Button::Listener
+    /** A two-picture button: the on picture while the hidden toggle is on, the off picture otherwise;
+        a press of any button clicks the toggle. */
+    class ImageStateButton : public HiddenToggleButton
     {
     public:
         ImageStateButton (juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId,
                           juce::Image offPicture, juce::Image onPicture);
-        ~ImageStateButton() override;
 
         void paint (juce::Graphics&) override;
         void mouseDown (const juce::MouseEvent&) override;
-        void buttonClicked (juce::Button*) override {}
-        void buttonStateChanged (juce::Button*) override { repaint(); }
 
-        juce::ToggleButton toggle;
-        std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> attachment;
         juce::Image offPicture, onPicture;
     };
 

@@ -1,3 +1,4 @@
+#include "UI/Kit/KitPalette.h"
 #include "UI/Pages/PageTestHelpers.h"
 #include "UI/Pages/SFXView.h"
 #include "UI/Support/ProcessorGuiTest.h"
@@ -21,7 +22,8 @@ juce::Rectangle<int> coverOf (juce::Rectangle<int> button)
 class SFXViewTest : public ProcessorGuiTest
 {
 protected:
-    SFXViewTest()
+    explicit SFXViewTest (juce::AudioProcessor::WrapperType wrapper = juce::AudioProcessor::wrapperType_Undefined) :
+        ProcessorGuiTest (wrapper)
     {
         setAllToDefaults();
         page = std::make_unique<SFXView> (proc());
@@ -406,5 +408,31 @@ TEST_F (SFXViewTest, HostAutomationOfTheReverbSwitchShowsItsPictureByItself)
     EXPECT_TRUE (showsRatherThan (paintComponent (*page), on, off, area));
     automateFromHost (param ("reverbRackOn"), 0.0f);
     EXPECT_TRUE (showsRatherThan (paintComponent (*page), off, on, area));
+}
+class SFXViewUnderAax : public SFXViewTest
+{
+protected:
+    SFXViewUnderAax() : SFXViewTest (juce::AudioProcessor::wrapperType_AAX) {}
+
+    int markOf (juce::Component& c) { return (int) c.getProperties()[zelvox::ui::aaxAutomationParameterProperty()]; }
+};
+
+TEST_F (SFXViewUnderAax, TheAutomationShieldFindsEachControlsParameter)
+{
+    EXPECT_EQ (markOf (timeKnob()), param ("delayRackTime").getParameterIndex());
+    set ("delayRackSync", 1.0f);
+    editorRefresh();
+    EXPECT_EQ (markOf (timeKnob()), param ("delayRackDivision").getParameterIndex());
+    EXPECT_EQ (markOf (decayKnob()), param ("reverbRackDecay").getParameterIndex());
+
+    const std::pair<juce::Component*, const char*> buttons[] = {
+        {&page->getDelayOnSwitch(), "delayRackOn"},     {&page->getStereoSwitch(), "delayRackStereoMode"},
+        {&page->getSyncLed(), "delayRackSync"},         {&page->getModulationButton(), "delayRackModMode"},
+        {&page->getReverbOnSwitch(), "reverbRackOn"},   {&page->getPrePostLed(), "chorusRackPrePost"},
+        {&page->getChorusOnSwitch(), "chorusRackOn"},
+    };
+
+    for (const auto& [button, id] : buttons)
+        EXPECT_EQ (markOf (*button), param (id).getParameterIndex()) << id;
 }
 } // namespace
