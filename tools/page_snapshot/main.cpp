@@ -11,8 +11,8 @@
 // Paints a page headless, set up as the editor leaves it after its first refresh, in one state over
 // the parameters' defaults:
 //   amp:    7170-on (default), 7170-bypassed, 777-on, 777-bypassed, 7170-card, 777-card
-//   pedals: all-off (default), all-on, vintage
-//   rack:   defaults (default), all-on, mono (a one-in, one-out layout), synced
+//   pedals: all-off (default), all-on, vintage, held (every footswitch held down)
+//   rack:   defaults (default), all-on, mono (a one-in, one-out layout), synced, read-outs
 namespace
 {
 using Setter = std::map<juce::String, float>;
@@ -23,6 +23,8 @@ struct State
     const char* name;
     Setter values;
     bool openCard = false, mono = false;
+    bool held = false;     // pedals: every footswitch held down
+    bool readOuts = false; // rack: every read-out shown
 };
 
 const std::vector<State>& states()
@@ -38,6 +40,7 @@ const std::vector<State>& states()
         {"pedals", "all-on",
          {{"dynaCompMode", 1}, {"tsDriveMode", 1}, {"vorOn", 1}, {"overdrivePedalVintageMode", 0}}},
         {"pedals", "vintage", {{"overdrivePedalVintageMode", 1}, {"compPedalCompression", 10}, {"vorFreq", 0}}},
+        {"pedals", "held", {{"vorOn", 1}}, false, false, true},
         {"rack", "defaults", {}},
         {"rack", "all-on",
          {{"delayRackOn", 1},
@@ -49,6 +52,7 @@ const std::vector<State>& states()
           {"chorusRackPrePost", 0}}},
         {"rack", "mono", {{"delayRackStereoMode", 1}}, false, true},
         {"rack", "synced", {{"delayRackSync", 1}, {"reverbRackDecay", 1}, {"delayRackFeedback", 1.5f}}},
+        {"rack", "read-outs", {{"delayRackLevel", -12}}, false, false, false, true},
     };
     return all;
 }
@@ -98,8 +102,13 @@ juce::Image paintState (const State& state)
     }
     else if (which == "pedals")
     {
-        page = std::make_unique<PedalsView> (processor);
-        page->setBounds (0, 0, 992, 576);
+        auto pedals = std::make_unique<PedalsView> (processor);
+        pedals->setBounds (0, 0, 992, 576);
+
+        for (int i = 0; state.held && i < PedalsView::numPedals; ++i)
+            pedals->getFootswitch (i).setState (juce::Button::buttonDown);
+
+        page = std::move (pedals);
     }
     else
     {
@@ -108,6 +117,17 @@ juce::Image paintState (const State& state)
         rack->bindDelayTimeKnob();
         rack->updateStereoModeSwitch();
         rack->resized();
+
+        for (int k = 0; state.readOuts && k < SFXView::numKnobs; ++k)
+        {
+            auto& knob = rack->getKnob ((SFXView::Knob) k);
+            const juce::MouseEvent press (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f,
+                                          0.0f, 0.0f, &knob, &knob, juce::Time::getCurrentTime(), {},
+                                          juce::Time::getCurrentTime(), 1, false);
+            rack->getReadOut ((SFXView::Knob) k).show (press);
+            rack->getReadOut ((SFXView::Knob) k).setAlpha (1.0f);
+        }
+
         page = std::move (rack);
     }
 
