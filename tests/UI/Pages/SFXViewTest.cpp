@@ -398,6 +398,23 @@ TEST_F (SFXViewTest, HoldingTheTimeKnobKeepsItsRangeUntilTheNextChangeAfterTheRe
     EXPECT_TRUE (recorder.everyWriteInsideBalancedGestures ({param ("delayRackSync").getParameterIndex()}));
 }
 
+// The drag's gesture used to end on whichever parameter the sync state named at the release.
+TEST_F (SFXViewTest, ASyncChangeDuringATimeDragKeepsTheDragOnItsParameter)
+{
+    PeerMouse mouse (*page);
+    const auto start = centreOf (timeKnob());
+    mouse.press (start);
+    mouse.dragTo (start.translated (0, -40));
+    automateFromHost (param ("delayRackSync"), 1.0f);
+    page->bindDelayTimeKnob();
+    mouse.dragTo (start.translated (0, -80));
+    mouse.release();
+
+    EXPECT_TRUE (recorder.oneCompleteGesture (param ("delayRackTime")));
+    EXPECT_EQ (recorder.writesTo (param ("delayRackDivision")), 0);
+    EXPECT_TRUE (recorder.everyWriteInsideBalancedGestures ({param ("delayRackSync").getParameterIndex()}));
+}
+
 TEST_F (SFXViewTest, HostAutomationOfTheReverbSwitchShowsItsPictureByItself)
 {
     const auto on = pageReference (background, {{"VOR_RACK_REV_SWITCH_ON_png", reverbOnArea}});
