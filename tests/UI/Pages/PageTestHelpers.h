@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UI/Support/GuiTestSupport.h"
+#include "UI/Support/ProcessorGuiTest.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -17,6 +17,30 @@ void expectKnobBound (juce::Component& window, juce::Slider& knob, juce::RangedA
     written; host automation flips `shows` (the toggle that carries the state) both ways. */
 void expectButtonBound (juce::Component& window, juce::Component& target, juce::Button& shows,
                         juce::RangedAudioParameter& parameter, GestureRecorder& recorder, const juce::String& what);
+
+/** A page fixture: a fresh processor with every parameter at its default, the page built on it at
+    (0, 0, 992, 576), and a gesture log. showPage puts the page on the display and clears the log. */
+template <typename View>
+class PageTest : public ProcessorGuiTest
+{
+protected:
+    explicit PageTest (juce::AudioProcessor::WrapperType wrapper) : ProcessorGuiTest (wrapper)
+    {
+        setAllToDefaults();
+        page = std::make_unique<View> (proc());
+        page->setBounds (0, 0, 992, 576);
+    }
+
+    void showPage()
+    {
+        window = std::make_unique<DesktopWindow> (*page);
+        recorder.clear();
+    }
+
+    GestureRecorder recorder{proc()};
+    std::unique_ptr<View> page;
+    std::unique_ptr<DesktopWindow> window;
+};
 
 /** The reference picture of a page: its background with overlays drawn into their rectangles. */
 juce::Image pageReference (const char* backgroundResource,

@@ -25,22 +25,15 @@ const Pedal pedals[PedalsView::numPedals] = {
 const juce::Rectangle<int> modeSwitchArea{472, 304, 48, 48};
 constexpr auto background = "VOR_PEDALS_BG_png";
 
-class PedalsViewTest : public ProcessorGuiTest
+class PedalsViewTest : public pages::PageTest<PedalsView>
 {
 protected:
     explicit PedalsViewTest (juce::AudioProcessor::WrapperType wrapper = juce::AudioProcessor::wrapperType_Undefined) :
-        ProcessorGuiTest (wrapper)
+        PageTest (wrapper)
     {
-        setAllToDefaults();
-        page = std::make_unique<PedalsView> (proc());
-        page->setBounds (0, 0, 992, 576);
-        window = std::make_unique<DesktopWindow> (*page);
-        recorder.clear();
+        showPage();
     }
 
-    GestureRecorder recorder{proc()};
-    std::unique_ptr<PedalsView> page;
-    std::unique_ptr<DesktopWindow> window;
 };
 
 TEST_F (PedalsViewTest, EveryKnobAndFootswitchDrivesItsParameter)

@@ -19,18 +19,14 @@ juce::Rectangle<int> coverOf (juce::Rectangle<int> button)
     return button.withSizeKeepingCentre (80, 80);
 }
 
-class SFXViewTest : public ProcessorGuiTest
+class SFXViewTest : public pages::PageTest<SFXView>
 {
 protected:
     explicit SFXViewTest (juce::AudioProcessor::WrapperType wrapper = juce::AudioProcessor::wrapperType_Undefined) :
-        ProcessorGuiTest (wrapper)
+        PageTest (wrapper)
     {
-        setAllToDefaults();
-        page = std::make_unique<SFXView> (proc());
-        page->setBounds (0, 0, 992, 576);
         editorRefresh();
-        window = std::make_unique<DesktopWindow> (*page);
-        recorder.clear();
+        showPage();
     }
 
     /** What the editor does after building the page and on its refresh. */
@@ -54,9 +50,6 @@ protected:
     InteractiveSlider& timeKnob() { return page->getKnob (SFXView::delayTime); }
     InteractiveSlider& decayKnob() { return page->getKnob (SFXView::reverbDecay); }
 
-    GestureRecorder recorder{proc()};
-    std::unique_ptr<SFXView> page;
-    std::unique_ptr<DesktopWindow> window;
 };
 
 TEST_F (SFXViewTest, AtTheDefaultsOnlyTheModulationAndPostLampsShow)
