@@ -60,14 +60,14 @@ bool flipAsOneGesture (juce::RangedAudioParameter* parameter)
 
 //==============================================================================
 GestureWriter::GestureWriter (juce::RangedAudioParameter& p, std::function<void (float)> followCallback) :
-    parameter (p), follow (std::move (followCallback)),
-    follower (p,
-                [this] (float v)
-                {
-                    if (follow)
-                        follow (v);
-                },
-                nullptr)
+    parameter (p), follow (std::move (followCallback)), follower (
+                                                            p,
+                                                            [this] (float v)
+                                                            {
+                                                                if (follow)
+                                                                    follow (v);
+                                                            },
+                                                            nullptr)
 {
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "UI/Editor/EditorPages.h"
 #include "UI/Kit/AaxGestureShield.h"
 #include "UI/Kit/InteractiveSlider.h"
 #include "UI/Pages/PageControls.h"
-#include "UI/Editor/EditorPages.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

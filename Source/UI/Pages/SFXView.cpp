@@ -1,5 +1,6 @@
 #include "UI/Pages/SFXView.h"
 
+#include "ParameterIds.h"
 #include "PluginProcessor.h"
 #include "UI/Kit/KitFonts.h"
 #include "UI/Kit/ParameterAttachments.h"
@@ -28,9 +29,9 @@ const juce::Rectangle<int> knobAreas[SFXView::numKnobs] = {
     {440, 248, 80, 80}, {328, 408, 80, 80}, {456, 408, 80, 80}, {584, 408, 80, 80},
 };
 
-const juce::Rectangle<int> syncLedArea{208, 96, 64, 80}, modulationArea{448, 96, 64, 80},
-    stereoArea{600, 96, 64, 80}, delayOnArea{848, 96, 64, 80}, reverbOnArea{848, 256, 64, 80},
-    prePostArea{696, 408, 80, 80}, chorusOnArea{848, 408, 64, 80};
+const juce::Rectangle<int> syncLedArea{208, 96, 64, 80}, modulationArea{448, 96, 64, 80}, stereoArea{600, 96, 64, 80},
+    delayOnArea{848, 96, 64, 80}, reverbOnArea{848, 256, 64, 80}, prePostArea{696, 408, 80, 80},
+    chorusOnArea{848, 408, 64, 80};
 
 /** The normalised default (JUCE's typed parameters hide getDefaultValue). */
 float defaultOf (const juce::AudioProcessorParameter& parameter)
@@ -44,17 +45,13 @@ int defaultIndexOf (const juce::AudioParameterChoice& division)
     return juce::jlimit (0, top, juce::roundToInt (division.convertFrom0to1 (defaultOf (division))));
 }
 
-juce::String percentOf (const juce::RangedAudioParameter& p)
-{
-    return juce::String (juce::roundToInt (p.getValue() * 100.0f)) + "%";
-}
 } // namespace
 
 //==============================================================================
 juce::NormalisableRange<float> decayKnobRange()
 {
-    const float skew = std::log (0.5f)
-                       / std::log ((decayCentreSeconds - decayMinSeconds) / (decayMaxSeconds - decayMinSeconds));
+    const float skew =
+        std::log (0.5f) / std::log ((decayCentreSeconds - decayMinSeconds) / (decayMaxSeconds - decayMinSeconds));
     return {decayMinSeconds, decayMaxSeconds, 0.01f, skew};
 }
 
@@ -77,8 +74,8 @@ SFXView::SFXView (VortaneAudioProcessor& p) :
     SfxPage (embeddedData ("VOR_RACK_BG_png").data, embeddedData ("VOR_RACK_BG_png").size), processor (p),
     tree (p.getValueTreeState())
 {
-    knobs = {&timeKnob,     &feedbackKnob, &delayDepthKnob, &delayMixKnob,  &levelKnob,
-             &predelayKnob, &decayKnob,    &highPassKnob,   &lowPassKnob,   &reverbMixKnob,
+    knobs = {&timeKnob,     &feedbackKnob, &delayDepthKnob,  &delayMixKnob, &levelKnob,
+             &predelayKnob, &decayKnob,    &highPassKnob,    &lowPassKnob,  &reverbMixKnob,
              &shimmerKnob,  &rateKnob,     &chorusDepthKnob, &chorusMixKnob};
 
     revSwitchOn = loadEmbeddedImage ("VOR_RACK_REV_SWITCH_ON_png");
@@ -109,21 +106,24 @@ SFXView::SFXView (VortaneAudioProcessor& p) :
 
     // The TIME delay.
     addKnobs ({&timeKnob, &feedbackKnob, &delayDepthKnob, &delayMixKnob, &levelKnob}, *delayLookAndFeel);
-    delayOnSwitch = std::make_unique<ImageToggleButton> (tree, "delayRackOn", dlySwitchOn);
-    modulationButton = std::make_unique<ImageStateButton> (tree, "delayRackModMode", dlyCho, dlyVib);
-    stereoSwitch = std::make_unique<ImageToggleButton> (tree, "delayRackStereoMode", dlySwitchMono);
+    delayOnSwitch = std::make_unique<ImageToggleButton> (tree, ParamIDs::delayRackOn, dlySwitchOn);
+    modulationButton = std::make_unique<ImageStateButton> (tree, ParamIDs::delayRackModMode, dlyCho, dlyVib);
+    stereoSwitch = std::make_unique<ImageToggleButton> (tree, ParamIDs::delayRackStereoMode, dlySwitchMono);
     stereoSwitch->inverted = true;
-    syncLed = std::make_unique<ImageToggleButton> (tree, "delayRackSync", dlySyncOn);
+    syncLed = std::make_unique<ImageToggleButton> (tree, ParamIDs::delayRackSync, dlySyncOn);
 
     for (juce::Component* c : {(juce::Component*) delayOnSwitch.get(), (juce::Component*) modulationButton.get(),
                                (juce::Component*) stereoSwitch.get(), (juce::Component*) syncLed.get()})
         addAndMakeVisible (c);
 
-    delayAttachments = {attach ("delayRackFeedback", feedbackKnob), attach ("delayRackModDepth", delayDepthKnob),
-                        attach ("delayRackMix", delayMixKnob), attach ("delayRackLevel", levelKnob)};
+    delayAttachments = {attach (ParamIDs::delayRackFeedback, feedbackKnob),
+                        attach (ParamIDs::delayRackModDepth, delayDepthKnob),
+                        attach (ParamIDs::delayRackMix, delayMixKnob), attach (ParamIDs::delayRackLevel, levelKnob)};
 
-    timeParameter = dynamic_cast<juce::AudioParameterFloat*> (tree.getParameter ("delayRackTime"));
-    divisionParameter = dynamic_cast<juce::AudioParameterChoice*> (tree.getParameter ("delayRackDivision"));
+    syncValue = tree.getRawParameterValue (ParamIDs::delayRackSync);
+    stereoValue = tree.getRawParameterValue (ParamIDs::delayRackStereoMode);
+    timeParameter = dynamic_cast<juce::AudioParameterFloat*> (tree.getParameter (ParamIDs::delayRackTime));
+    divisionParameter = dynamic_cast<juce::AudioParameterChoice*> (tree.getParameter (ParamIDs::delayRackDivision));
 
     if (timeParameter != nullptr)
         timeWrites = std::make_unique<vortane::pages::GestureWriter> (*timeParameter);
@@ -158,11 +158,12 @@ SFXView::SFXView (VortaneAudioProcessor& p) :
     // The ZIVEV reverb.
     addKnobs ({&predelayKnob, &decayKnob, &highPassKnob, &lowPassKnob, &reverbMixKnob, &shimmerKnob},
               *reverbLookAndFeel);
-    reverbOnSwitch = std::make_unique<ImageToggleButton> (tree, "reverbRackOn", revSwitchOn);
+    reverbOnSwitch = std::make_unique<ImageToggleButton> (tree, ParamIDs::reverbRackOn, revSwitchOn);
     addAndMakeVisible (*reverbOnSwitch);
-    reverbAttachments = {attach ("reverbRackPredelay", predelayKnob), attach ("reverbRackHpf", highPassKnob),
-                         attach ("reverbRackLpf", lowPassKnob), attach ("reverbRackMix", reverbMixKnob),
-                         attach ("reverbRackShimmer", shimmerKnob)};
+    reverbAttachments = {attach (ParamIDs::reverbRackPredelay, predelayKnob),
+                         attach (ParamIDs::reverbRackHpf, highPassKnob), attach (ParamIDs::reverbRackLpf, lowPassKnob),
+                         attach (ParamIDs::reverbRackMix, reverbMixKnob),
+                         attach (ParamIDs::reverbRackShimmer, shimmerKnob)};
 
     const auto decayRange = decayKnobRange();
     decayKnob.setNormalisableRange ({decayRange.start, decayRange.end, decayRange.interval, decayRange.skew});
@@ -170,7 +171,7 @@ SFXView::SFXView (VortaneAudioProcessor& p) :
     decayKnob.valueFromTextFunction = [] (const juce::String& text)
     { return juce::jlimit ((double) decayMinSeconds, (double) decayMaxSeconds, text.getDoubleValue()); };
 
-    if (auto* decay = tree.getParameter ("reverbRackDecay"))
+    if (auto* decay = tree.getParameter (ParamIDs::reverbRackDecay))
     {
         decayWrites = std::make_unique<vortane::pages::GestureWriter> (
             *decay,
@@ -198,23 +199,32 @@ SFXView::SFXView (VortaneAudioProcessor& p) :
         suppressDecayCallback = false;
     }
 
-    zelAaxAutomation::bindComponentToParameter (decayKnob, tree, "reverbRackDecay");
+    zelAaxAutomation::bindComponentToParameter (decayKnob, tree, ParamIDs::reverbRackDecay);
 
     // The ROREVO chorus.
     addKnobs ({&rateKnob, &chorusDepthKnob, &chorusMixKnob}, *chorusLookAndFeel);
-    chorusOnSwitch = std::make_unique<ImageToggleButton> (tree, "chorusRackOn", choSwitchOn);
-    prePostLed = std::make_unique<ImageStateButton> (tree, "chorusRackPrePost", juce::Image(), choLedOn);
+    chorusOnSwitch = std::make_unique<ImageToggleButton> (tree, ParamIDs::chorusRackOn, choSwitchOn);
+    prePostLed = std::make_unique<ImageStateButton> (tree, ParamIDs::chorusRackPrePost, juce::Image(), choLedOn);
     addAndMakeVisible (*chorusOnSwitch);
     addAndMakeVisible (*prePostLed);
-    chorusAttachments = {attach ("chorusRackRate", rateKnob), attach ("chorusRackDepth", chorusDepthKnob),
-                         attach ("chorusRackMix", chorusMixKnob)};
+    chorusAttachments = {attach (ParamIDs::chorusRackRate, rateKnob),
+                         attach (ParamIDs::chorusRackDepth, chorusDepthKnob),
+                         attach (ParamIDs::chorusRackMix, chorusMixKnob)};
+
+    const char* readOutIds[numKnobs] = {
+        ParamIDs::delayRackTime,   ParamIDs::delayRackFeedback,  ParamIDs::delayRackModDepth, ParamIDs::delayRackMix,
+        ParamIDs::delayRackLevel,  ParamIDs::reverbRackPredelay, ParamIDs::reverbRackDecay,   ParamIDs::reverbRackHpf,
+        ParamIDs::reverbRackLpf,   ParamIDs::reverbRackMix,      ParamIDs::reverbRackShimmer, ParamIDs::chorusRackRate,
+        ParamIDs::chorusRackDepth, ParamIDs::chorusRackMix};
+
+    for (size_t k = 0; k < readOutParameters.size(); ++k)
+        readOutParameters[k] = tree.getParameter (readOutIds[k]);
 
     // The read-outs float above everything else.
     for (size_t k = 0; k < knobs.size(); ++k)
     {
         readOuts[k] = std::make_unique<rackKnobValueOverlay> (
-            *knobs[k], [this, k] { return readOutText ((Knob) k); }, readOutHoldMs, readOutFadeInMs,
-            readOutFadeOutMs);
+            *knobs[k], [this, k] { return readOutText ((Knob) k); }, readOutHoldMs, readOutFadeInMs, readOutFadeOutMs);
         readOuts[k]->setFont (zelvox::ui::makeMontserratMediumFont (15.0f));
         readOuts[k]->repaint();
         addChildComponent (*readOuts[k]);
@@ -232,8 +242,7 @@ SFXView::~SFXView()
 //==============================================================================
 bool SFXView::isSynced() const
 {
-    const auto* sync = tree.getRawParameterValue ("delayRackSync");
-    return sync != nullptr && sync->load() > 0.5f;
+    return syncValue != nullptr && syncValue->load() > 0.5f;
 }
 
 vortane::pages::GestureWriter* SFXView::timeWriter()
@@ -256,7 +265,8 @@ void SFXView::setDecayKnobQuietly (float seconds)
 void SFXView::bindDelayTimeKnob()
 {
     const bool synced = isSynced();
-    zelAaxAutomation::bindComponentToParameter (timeKnob, tree, synced ? "delayRackDivision" : "delayRackTime");
+    zelAaxAutomation::bindComponentToParameter (timeKnob, tree,
+                                                synced ? ParamIDs::delayRackDivision : ParamIDs::delayRackTime);
 
     // A drag keeps its range until the next change after the release.
     if (timeKnob.isMouseButtonDown())
@@ -274,7 +284,8 @@ void SFXView::bindDelayTimeKnob()
         const auto& range = timeParameter->getNormalisableRange();
         timeKnob.setNormalisableRange ({range.start, range.end, range.interval, range.skew});
         timeKnob.setValue (timeParameter->get(), juce::dontSendNotification);
-        timeKnob.setDoubleClickReturnValue (true, range.convertFrom0to1 (defaultOf (*timeParameter)), noSingleClickReset);
+        timeKnob.setDoubleClickReturnValue (true, range.convertFrom0to1 (defaultOf (*timeParameter)),
+                                            noSingleClickReset);
     }
 
     timeKnob.setRotaryParameters (timeKnobStartAngle, timeKnobEndAngle, true);
@@ -312,8 +323,7 @@ void SFXView::updateStereoModeSwitch()
         return;
 
     const bool mono = processor.getTotalNumInputChannels() == 1 && processor.getTotalNumOutputChannels() == 1;
-    const auto* stereo = tree.getRawParameterValue ("delayRackStereoMode");
-    const bool on = stereo != nullptr && stereo->load() > 0.5f;
+    const bool on = stereoValue != nullptr && stereoValue->load() > 0.5f;
 
     stereoSwitch->toggle.setToggleState (on && !mono, juce::dontSendNotification);
     stereoSwitch->toggle.setEnabled (!mono);
@@ -334,57 +344,46 @@ void SFXView::repaintPrePostLed()
         prePostLed->repaint();
 }
 
-juce::String SFXView::readOutText (Knob k) const
+juce::String SFXView::readOutText (Knob k)
 {
-    auto* self = const_cast<SFXView*> (this);
-    auto valueOf = [self] (const char* id) -> juce::RangedAudioParameter*
-    { return self->tree.getParameter (id); };
+    if (k == delayTime && isSynced())
+        return divisionParameter != nullptr ? divisionParameter->getCurrentValueAsText() : juce::String();
 
-    auto plain = [] (const juce::RangedAudioParameter& p) { return p.convertFrom0to1 (p.getValue()); };
-    auto rounded = [&] (const char* id, const char* unit)
-    {
-        auto* p = valueOf (id);
-        return p != nullptr ? juce::String (juce::roundToInt (plain (*p))) + unit : juce::String();
-    };
-    auto decimals = [&] (const char* id, int places, const char* unit)
-    {
-        auto* p = valueOf (id);
-        return p != nullptr ? juce::String (plain (*p), places) + unit : juce::String();
-    };
-    auto percent = [&] (const char* id)
-    {
-        auto* p = valueOf (id);
-        return p != nullptr ? percentOf (*p) : juce::String();
-    };
+    auto* p = readOutParameters[(size_t) k];
+
+    if (p == nullptr)
+        return {};
+
+    const float plain = p->convertFrom0to1 (p->getValue());
+    auto rounded = [plain] (const char* unit) { return juce::String (juce::roundToInt (plain)) + unit; };
+    auto percent = [p] { return juce::String (juce::roundToInt (p->getValue() * 100.0f)) + "%"; };
 
     switch (k)
     {
         case delayTime:
-            if (isSynced())
-                return divisionParameter != nullptr ? divisionParameter->getCurrentValueAsText() : juce::String();
-            return rounded ("delayRackTime", "ms");
+            return rounded ("ms");
         case delayFeedback:
-        {
-            auto* p = valueOf ("delayRackFeedback");
-            return p != nullptr ? juce::String (juce::roundToInt (plain (*p) * 100.0f)) + "%" : juce::String();
-        }
-        case delayDepth: return percent ("delayRackModDepth");
-        case delayMix: return percent ("delayRackMix");
-        case delayLevel: return decimals ("delayRackLevel", 1, "dB");
-        case reverbPredelay: return rounded ("reverbRackPredelay", "ms");
+            return juce::String (juce::roundToInt (plain * 100.0f)) + "%"; // up to 150%
+        case delayLevel:
+            return juce::String (plain, 1) + "dB";
+        case reverbPredelay:
+            return rounded ("ms");
         case reverbDecay:
-        {
-            auto* p = valueOf ("reverbRackDecay");
-            return p != nullptr ? juce::String (decayNormalisedToSeconds (p->getValue()), 2) + "s" : juce::String();
-        }
-        case reverbHighPass: return rounded ("reverbRackHpf", "hz");
-        case reverbLowPass: return rounded ("reverbRackLpf", "hz");
-        case reverbMix: return percent ("reverbRackMix");
-        case reverbShimmer: return percent ("reverbRackShimmer");
-        case chorusRate: return decimals ("chorusRackRate", 2, "hz");
-        case chorusDepth: return percent ("chorusRackDepth");
-        case chorusMix: return percent ("chorusRackMix");
-        case numKnobs: break;
+            return juce::String (decayNormalisedToSeconds (p->getValue()), 2) + "s";
+        case reverbHighPass:
+        case reverbLowPass:
+            return rounded ("hz");
+        case chorusRate:
+            return juce::String (plain, 2) + "hz";
+        case delayDepth:
+        case delayMix:
+        case reverbMix:
+        case reverbShimmer:
+        case chorusDepth:
+        case chorusMix:
+            return percent();
+        case numKnobs:
+            break;
     }
 
     return {};
@@ -438,7 +437,8 @@ SFXView::HiddenToggleButton::~HiddenToggleButton()
 
 SFXView::ImageToggleButton::ImageToggleButton (juce::AudioProcessorValueTreeState& tree, const juce::String& id,
                                                juce::Image pictureToShow) :
-    HiddenToggleButton (tree, id), picture (std::move (pictureToShow))
+    HiddenToggleButton (tree, id),
+    picture (std::move (pictureToShow))
 {
 }
 
@@ -456,14 +456,14 @@ void SFXView::ImageToggleButton::mouseDown (const juce::MouseEvent&)
 
 SFXView::ImageStateButton::ImageStateButton (juce::AudioProcessorValueTreeState& tree, const juce::String& id,
                                              juce::Image off, juce::Image on) :
-    HiddenToggleButton (tree, id), offPicture (std::move (off)), onPicture (std::move (on))
+    HiddenToggleButton (tree, id),
+    offPicture (std::move (off)), onPicture (std::move (on))
 {
 }
 
 void SFXView::ImageStateButton::paint (juce::Graphics& g)
 {
-    vortane::pages::drawCoveringImage (g, toggle.getToggleState() ? onPicture : offPicture,
-                                       getLocalBounds().toFloat());
+    vortane::pages::drawCoveringImage (g, toggle.getToggleState() ? onPicture : offPicture, getLocalBounds().toFloat());
 }
 
 void SFXView::ImageStateButton::mouseDown (const juce::MouseEvent&)

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "UI/Editor/EditorPages.h"
 #include "UI/Kit/InteractiveSlider.h"
 #include "UI/Kit/KnobValueDisplays.h"
-#include "UI/Editor/EditorPages.h"
 #include "UI/Pages/PageControls.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -131,7 +131,8 @@ private:
     /** The writer of the parameter that the time knob edits now: the one its drag began on, else the
         one the sync state selects (null when that parameter is not of the expected kind). */
     vortane::pages::GestureWriter* timeWriter();
-    juce::String readOutText (Knob k) const;
+    /** A read-out's text from the parameter's current value (not the knob's); empty without it. */
+    juce::String readOutText (Knob k);
     void setDecayKnobQuietly (float seconds);
 
     VortaneAudioProcessor& processor;
@@ -146,6 +147,9 @@ private:
     std::unique_ptr<ImageToggleButton> stereoSwitch, delayOnSwitch, syncLed;
     std::array<std::unique_ptr<rackKnobValueOverlay>, numKnobs> readOuts;
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, 4> delayAttachments;
+    const std::atomic<float>* syncValue = nullptr;
+    const std::atomic<float>* stereoValue = nullptr;
+    std::array<juce::RangedAudioParameter*, numKnobs> readOutParameters{};
     juce::AudioParameterFloat* timeParameter = nullptr;
     juce::AudioParameterChoice* divisionParameter = nullptr;
     std::unique_ptr<vortane::pages::GestureWriter> timeWrites, divisionWrites;

@@ -1,5 +1,5 @@
-#include "UI/Kit/KitPalette.h"
 #include "UI/Pages/AmpView.h"
+#include "UI/Kit/KitPalette.h"
 #include "UI/Pages/PageControls.h"
 #include "UI/Pages/PageTestHelpers.h"
 #include "UI/Support/ProcessorGuiTest.h"
@@ -57,8 +57,15 @@ TEST_F (AmpViewTest, EveryKnobAndToggleDrivesItsChannelsParameter)
                                       param (AmpView::toggleParameterId (t, is7170)), recorder,
                                       channel + AmpView::toggleParameterId (t, is7170));
 
-        const juce::String tooltips[] = {is7170 ? "7170 Gain" : "777 Vol1", is7170 ? "7170 Bloom" : "777 Vol2", {}, {},
-                                         {}, {}, "Amp Output (post power amp)", {}, {}};
+        const juce::String tooltips[] = {is7170 ? "7170 Gain" : "777 Vol1",
+                                         is7170 ? "7170 Bloom" : "777 Vol2",
+                                         {},
+                                         {},
+                                         {},
+                                         {},
+                                         "Amp Output (post power amp)",
+                                         {},
+                                         {}};
 
         for (int k = 0; k < AmpView::numKnobs; ++k)
             EXPECT_EQ (page.getKnob (k).getTooltip(), tooltips[k]) << channel << k;
@@ -161,8 +168,8 @@ TEST_F (AmpViewTest, PowerClicksFlipTheBypassOnlyInsideTheChannelsLampWithTheLef
     };
 
     const Case cases[] = {
-        {true, {768, 304}, false, true},  {true, {911, 415}, false, true},   {true, {912, 416}, false, false},
-        {true, {912, 350}, false, false}, {true, {800, 416}, false, false},  {true, {800, 350}, true, false},
+        {true, {768, 304}, false, true},   {true, {911, 415}, false, true},  {true, {912, 416}, false, false},
+        {true, {912, 350}, false, false},  {true, {800, 416}, false, false}, {true, {800, 350}, true, false},
         {false, {768, 304}, false, false}, {false, {832, 240}, false, true}, {false, {959, 399}, false, true},
         {false, {960, 300}, false, false}, {false, {900, 300}, true, false},
     };
@@ -174,8 +181,8 @@ TEST_F (AmpViewTest, PowerClicksFlipTheBypassOnlyInsideTheChannelsLampWithTheLef
         recorder.clear();
 
         PeerMouse mouse (page);
-        mouse.click (c.at, c.rightButton ? juce::ModifierKeys::rightButtonModifier
-                                         : juce::ModifierKeys::leftButtonModifier);
+        mouse.click (c.at,
+                     c.rightButton ? juce::ModifierKeys::rightButtonModifier : juce::ModifierKeys::leftButtonModifier);
         SCOPED_TRACE ((c.is7170 ? "7170 " : "777 ") + c.at.toString().toStdString());
 
         EXPECT_EQ (value ("tabBypassAmp"), c.flips ? 1.0f : 0.0f);
@@ -199,9 +206,9 @@ TEST_F (AmpViewTest, HitTestAnswersTheBypassInsideThePowerRectangle)
     };
 
     const Case cases[] = {
-        {true, {768, 304}, true},   {true, {911, 415}, true},   {true, {912, 415}, false}, {true, {911, 416}, false},
-        {true, {767, 304}, false},  {true, {768, 303}, false},  {false, {768, 304}, false}, {false, {832, 240}, true},
-        {false, {959, 399}, true},  {false, {960, 399}, false}, {false, {959, 400}, false}, {false, {831, 300}, false},
+        {true, {768, 304}, true},  {true, {911, 415}, true},   {true, {912, 415}, false},  {true, {911, 416}, false},
+        {true, {767, 304}, false}, {true, {768, 303}, false},  {false, {768, 304}, false}, {false, {832, 240}, true},
+        {false, {959, 399}, true}, {false, {960, 399}, false}, {false, {959, 400}, false}, {false, {831, 300}, false},
     };
 
     for (const auto& c : cases)
@@ -339,7 +346,8 @@ TEST_F (AmpViewUnderAax, KnobsCarryTheirChannelsParameterForTheAutomationShield)
     for (const bool is7170 : {true, false})
     {
         showChannel (is7170);
-        EXPECT_EQ ((int) page.getKnob (0).getProperties()[mark], param (AmpView::knobParameterId (0, is7170)).getParameterIndex());
+        EXPECT_EQ ((int) page.getKnob (0).getProperties()[mark],
+                   param (AmpView::knobParameterId (0, is7170)).getParameterIndex());
         EXPECT_EQ ((int) page.getToggle (0).getProperties()[mark],
                    param (AmpView::toggleParameterId (0, is7170)).getParameterIndex());
     }

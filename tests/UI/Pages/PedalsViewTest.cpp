@@ -1,5 +1,5 @@
-#include "UI/Kit/KitPalette.h"
 #include "UI/Pages/PedalsView.h"
+#include "UI/Kit/KitPalette.h"
 #include "UI/Pages/PageTestHelpers.h"
 #include "UI/Support/ProcessorGuiTest.h"
 
@@ -33,7 +33,6 @@ protected:
     {
         showPage();
     }
-
 };
 
 TEST_F (PedalsViewTest, EveryKnobAndFootswitchDrivesItsParameter)
@@ -45,9 +44,9 @@ TEST_F (PedalsViewTest, EveryKnobAndFootswitchDrivesItsParameter)
     };
 
     const Knob knobs[PedalsView::numKnobs] = {
-        {"compPedalCompression", 80, 128}, {"compPedalOutput", 176, 128},  {"overdrivePedalDrive", 400, 80},
+        {"compPedalCompression", 80, 128}, {"compPedalOutput", 176, 128},    {"overdrivePedalDrive", 400, 80},
         {"overdrivePedalVolume", 512, 80}, {"overdrivePedalTone", 400, 192}, {"overdrivePedalBite", 512, 192},
-        {"vorDriveDb", 720, 80},            {"vorAmount", 848, 80},           {"vorFreq", 784, 160},
+        {"vorDriveDb", 720, 80},           {"vorAmount", 848, 80},           {"vorFreq", 784, 160},
     };
 
     for (int k = 0; k < PedalsView::numKnobs; ++k)

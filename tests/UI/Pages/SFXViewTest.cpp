@@ -1,6 +1,6 @@
+#include "UI/Pages/SFXView.h"
 #include "UI/Kit/KitPalette.h"
 #include "UI/Pages/PageTestHelpers.h"
-#include "UI/Pages/SFXView.h"
 #include "UI/Support/ProcessorGuiTest.h"
 
 namespace
@@ -49,7 +49,6 @@ protected:
 
     InteractiveSlider& timeKnob() { return page->getKnob (SFXView::delayTime); }
     InteractiveSlider& decayKnob() { return page->getKnob (SFXView::reverbDecay); }
-
 };
 
 TEST_F (SFXViewTest, AtTheDefaultsOnlyTheModulationAndPostLampsShow)
@@ -87,12 +86,18 @@ TEST_F (SFXViewTest, AtTheDefaultsOnlyTheModulationAndPostLampsShow)
 TEST_F (SFXViewTest, EveryAttachedKnobAndEveryButtonDrivesItsParameter)
 {
     const std::pair<SFXView::Knob, const char*> knobs[] = {
-        {SFXView::delayFeedback, "delayRackFeedback"}, {SFXView::delayDepth, "delayRackModDepth"},
-        {SFXView::delayMix, "delayRackMix"},           {SFXView::delayLevel, "delayRackLevel"},
-        {SFXView::reverbPredelay, "reverbRackPredelay"}, {SFXView::reverbHighPass, "reverbRackHpf"},
-        {SFXView::reverbLowPass, "reverbRackLpf"},     {SFXView::reverbMix, "reverbRackMix"},
-        {SFXView::reverbShimmer, "reverbRackShimmer"}, {SFXView::chorusRate, "chorusRackRate"},
-        {SFXView::chorusDepth, "chorusRackDepth"},     {SFXView::chorusMix, "chorusRackMix"},
+        {SFXView::delayFeedback, "delayRackFeedback"},
+        {SFXView::delayDepth, "delayRackModDepth"},
+        {SFXView::delayMix, "delayRackMix"},
+        {SFXView::delayLevel, "delayRackLevel"},
+        {SFXView::reverbPredelay, "reverbRackPredelay"},
+        {SFXView::reverbHighPass, "reverbRackHpf"},
+        {SFXView::reverbLowPass, "reverbRackLpf"},
+        {SFXView::reverbMix, "reverbRackMix"},
+        {SFXView::reverbShimmer, "reverbRackShimmer"},
+        {SFXView::chorusRate, "chorusRackRate"},
+        {SFXView::chorusDepth, "chorusRackDepth"},
+        {SFXView::chorusMix, "chorusRackMix"},
     };
 
     for (const auto& [k, id] : knobs)
@@ -232,7 +237,8 @@ TEST_F (SFXViewTest, DecayResetsToItsDefaultAsOneGesture)
         if (doubleClick)
             mouse.doubleClick (centreOf (decayKnob()));
         else
-            mouse.click (centreOf (decayKnob()), juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier);
+            mouse.click (centreOf (decayKnob()),
+                         juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier);
 
         EXPECT_EQ (value ("reverbRackDecay"), 0.5f) << doubleClick;
         EXPECT_NEAR (decayKnob().getValue(), 5.0, 0.005);
@@ -436,9 +442,9 @@ TEST_F (SFXViewUnderAax, TheAutomationShieldFindsEachControlsParameter)
     EXPECT_EQ (markOf (decayKnob()), param ("reverbRackDecay").getParameterIndex());
 
     const std::pair<juce::Component*, const char*> buttons[] = {
-        {&page->getDelayOnSwitch(), "delayRackOn"},     {&page->getStereoSwitch(), "delayRackStereoMode"},
-        {&page->getSyncLed(), "delayRackSync"},         {&page->getModulationButton(), "delayRackModMode"},
-        {&page->getReverbOnSwitch(), "reverbRackOn"},   {&page->getPrePostLed(), "chorusRackPrePost"},
+        {&page->getDelayOnSwitch(), "delayRackOn"},   {&page->getStereoSwitch(), "delayRackStereoMode"},
+        {&page->getSyncLed(), "delayRackSync"},       {&page->getModulationButton(), "delayRackModMode"},
+        {&page->getReverbOnSwitch(), "reverbRackOn"}, {&page->getPrePostLed(), "chorusRackPrePost"},
         {&page->getChorusOnSwitch(), "chorusRackOn"},
     };
 

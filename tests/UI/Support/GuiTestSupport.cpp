@@ -268,8 +268,8 @@ float meanDifference (const juce::Image& a, const juce::Image& b, juce::Rectangl
         for (int x = area.getX(); x < area.getRight(); ++x)
         {
             const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
-            sum += std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen())
-                   + std::abs (p.getBlue() - q.getBlue()) + std::abs (p.getAlpha() - q.getAlpha());
+            sum += std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen()) +
+                   std::abs (p.getBlue() - q.getBlue()) + std::abs (p.getAlpha() - q.getAlpha());
         }
 
     return (float) (sum / (4.0 * area.getWidth() * area.getHeight()));
@@ -523,8 +523,8 @@ juce::String describe (const std::vector<GestureRecorder::Event>& events)
     juce::StringArray parts;
 
     for (const auto& e : events)
-        parts.add (juce::String (e.index) + ":" + kindName (e.kind)
-                   + (e.kind == GestureRecorder::Kind::value ? "=" + juce::String (e.value, 4) : juce::String()));
+        parts.add (juce::String (e.index) + ":" + kindName (e.kind) +
+                   (e.kind == GestureRecorder::Kind::value ? "=" + juce::String (e.value, 4) : juce::String()));
 
     return "[" + parts.joinIntoString (", ") + "]";
 }
@@ -533,9 +533,9 @@ juce::String describe (const std::vector<GestureRecorder::Event>& events)
 ::testing::AssertionResult GestureRecorder::oneCompleteGesture (const juce::AudioProcessorParameter& parameter) const
 {
     const auto mine = eventsFor (parameter);
-    const bool shaped = mine.size() >= 3 && mine.front().kind == Kind::begin && mine.back().kind == Kind::end
-                        && std::all_of (mine.begin() + 1, mine.end() - 1,
-                                        [] (const Event& e) { return e.kind == Kind::value; });
+    const bool shaped =
+        mine.size() >= 3 && mine.front().kind == Kind::begin && mine.back().kind == Kind::end &&
+        std::all_of (mine.begin() + 1, mine.end() - 1, [] (const Event& e) { return e.kind == Kind::value; });
 
     if (shaped)
         return ::testing::AssertionSuccess();
@@ -559,17 +559,17 @@ juce::String describe (const std::vector<GestureRecorder::Event>& events)
         if (e.kind == Kind::begin)
             ++depth;
         else if (e.kind == Kind::end && --depth < 0)
-            return ::testing::AssertionFailure() << "parameter " << e.index << " ended a gesture it never began in "
-                                                 << describe (all);
+            return ::testing::AssertionFailure()
+                   << "parameter " << e.index << " ended a gesture it never began in " << describe (all);
         else if (e.kind == Kind::value && depth <= 0)
-            return ::testing::AssertionFailure() << "parameter " << e.index << " written outside a gesture in "
-                                                 << describe (all);
+            return ::testing::AssertionFailure()
+                   << "parameter " << e.index << " written outside a gesture in " << describe (all);
     }
 
     for (const auto& [index, depth] : open)
         if (depth != 0)
-            return ::testing::AssertionFailure() << "parameter " << index << " left a gesture open in "
-                                                 << describe (all);
+            return ::testing::AssertionFailure()
+                   << "parameter " << index << " left a gesture open in " << describe (all);
 
     return ::testing::AssertionSuccess();
 }
