@@ -24,8 +24,8 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 // Paints a page headless, set up as the editor leaves it after its first refresh, in one state over
 // the parameters' defaults:
 //   amp:    7170-on (default), 7170-bypassed, 777-on, 777-bypassed, 7170-card, 777-card
-//   pedals: all-off (default), all-on, vintage
-//   rack:   defaults (default), all-on, mono (a one-in, one-out layout), synced
+//   pedals: all-off (default), all-on, vintage, held (every footswitch held down)
+//   rack:   defaults (default), all-on, mono (a one-in, one-out layout), synced, read-outs
 //   cabs:   both-on (default; EQ and UNMUD on, blend 0.3), cab2-off, eq-bypassed, popup (cabinet 1's
 //           selector popup open, painted over the whole 992 x 720 window)
 namespace
@@ -38,6 +38,8 @@ struct State
     const char* name;
     Setter values;
     bool openCard = false, mono = false;
+    bool held = false;     // pedals: every footswitch held down
+    bool readOuts = false; // rack: every read-out shown
 };
 
 Setter cabValues (Setter changes)
@@ -108,11 +110,12 @@ const std::vector<State>& states()
         {"amp", "7170-card", {{"channelSwitch", 1}, {"amp7170PowerAmp6L6", 0}, {"safeMode", 1}}, true},
         {"amp", "777-card", {{"channelSwitch", 0}, {"kleanHPF", 1}}, true},
         {"pedals", "all-off", {{"dynaCompMode", 0}, {"tsDriveMode", 0}, {"vorOn", 0}}},
-        {"pedals", "all-on",
-         {{"dynaCompMode", 1}, {"tsDriveMode", 1}, {"vorOn", 1}, {"overdrivePedalVintageMode", 0}}},
+        {"pedals", "all-on", {{"dynaCompMode", 1}, {"tsDriveMode", 1}, {"vorOn", 1}, {"overdrivePedalVintageMode", 0}}},
         {"pedals", "vintage", {{"overdrivePedalVintageMode", 1}, {"compPedalCompression", 10}, {"vorFreq", 0}}},
+        {"pedals", "held", {{"vorOn", 1}}, false, false, true},
         {"rack", "defaults", {}},
-        {"rack", "all-on",
+        {"rack",
+         "all-on",
          {{"delayRackOn", 1},
           {"reverbRackOn", 1},
           {"chorusRackOn", 1},
@@ -122,6 +125,7 @@ const std::vector<State>& states()
           {"chorusRackPrePost", 0}}},
         {"rack", "mono", {{"delayRackStereoMode", 1}}, false, true},
         {"rack", "synced", {{"delayRackSync", 1}, {"reverbRackDecay", 1}, {"delayRackFeedback", 1.5f}}},
+        {"rack", "read-outs", {{"delayRackLevel", -12}}, false, false, false, true},
         {"cabs", "both-on", cabValues ({})},
         {"cabs", "cab2-off", cabValues ({{"cab2On", 0}})},
         {"cabs", "eq-bypassed", cabValues ({{"cabEqBypass", 1}})},
@@ -178,8 +182,13 @@ juce::Image paintState (const State& state)
     }
     else if (which == "pedals")
     {
-        page = std::make_unique<PedalsView> (processor);
-        page->setBounds (0, 0, 992, 576);
+        auto pedals = std::make_unique<PedalsView> (processor);
+        pedals->setBounds (0, 0, 992, 576);
+
+        for (int i = 0; state.held && i < PedalsView::numPedals; ++i)
+            pedals->getFootswitch (i).setState (juce::Button::buttonDown);
+
+        page = std::move (pedals);
     }
     else
     {
@@ -188,6 +197,17 @@ juce::Image paintState (const State& state)
         rack->bindDelayTimeKnob();
         rack->updateStereoModeSwitch();
         rack->resized();
+
+        for (int k = 0; state.readOuts && k < SFXView::numKnobs; ++k)
+        {
+            auto& knob = rack->getKnob ((SFXView::Knob) k);
+            const juce::MouseEvent press (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f,
+                                          0.0f, 0.0f, &knob, &knob, juce::Time::getCurrentTime(), {},
+                                          juce::Time::getCurrentTime(), 1, false);
+            rack->getReadOut ((SFXView::Knob) k).show (press);
+            rack->getReadOut ((SFXView::Knob) k).setAlpha (1.0f);
+        }
+
         page = std::move (rack);
     }
 

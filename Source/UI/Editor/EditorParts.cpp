@@ -3,6 +3,7 @@
 #include "UI/Editor/EditorStandIns.h"
 #include "UI/Kit/MasterKnobLookAndFeel.h"
 #include "UI/Pages/CabView.h"
+#include "UI/Pages/PageParts.h"
 #include "UI/PresetBrowser/PresetBrowserController.h"
 #include "UI/Editor/VortaneEditor.h"
 
@@ -25,6 +26,7 @@ EditorParts makeStandInEditorParts()
 EditorParts makeDefaultEditorParts()
 {
     auto parts = makeStandInEditorParts();
+    vortane::pages::useRealPages (parts);
     parts.makeCab = [] (VortaneAudioProcessor& processor, zelvox::ui::MasterKnobLookAndFeel* knobs) {
         return std::make_unique<CabView> (processor, knobs);
     };

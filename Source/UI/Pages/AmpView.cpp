@@ -1,5 +1,6 @@
 #include "UI/Pages/AmpView.h"
 
+#include "ParameterIds.h"
 #include "PluginProcessor.h"
 #include "UI/Kit/AdvancedAmpToggleButtonLookAndFeel.h"
 #include "UI/Kit/AnimationRegistries.h"
@@ -14,12 +15,14 @@
 
 namespace
 {
-constexpr const char* knobIds7170[AmpView::numKnobs] = {"amp7170Gain",   "amp7170Bloom",  "amp7170Bass",
-                                                        "amp7170Mid",    "amp7170Treble", "amp7170Master",
-                                                        "amp7170Output", "amp7170Presence", "amp7170Depth"};
-constexpr const char* knobIds777[AmpView::numKnobs] = {"kleanVol1",      "kleanVol2",     "kleanBass",
-                                                       "kleanMid",       "kleanTreble",   "kleanMaster",
-                                                       "ampKleanOutput", "kleanPresence", "kleanDepth"};
+constexpr const char* knobIds7170[AmpView::numKnobs] = {
+    ParamIDs::amp7170Gain,   ParamIDs::amp7170Bloom,    ParamIDs::amp7170Bass,
+    ParamIDs::amp7170Mid,    ParamIDs::amp7170Treble,   ParamIDs::amp7170Master,
+    ParamIDs::amp7170Output, ParamIDs::amp7170Presence, ParamIDs::amp7170Depth};
+constexpr const char* knobIds777[AmpView::numKnobs] = {
+    ParamIDs::kleanVol1,      ParamIDs::kleanVol2,     ParamIDs::kleanBass,
+    ParamIDs::kleanMid,       ParamIDs::kleanTreble,   ParamIDs::kleanMaster,
+    ParamIDs::ampKleanOutput, ParamIDs::kleanPresence, ParamIDs::kleanDepth};
 
 // Columns of 16 px: 13, 17, ... 45 on the 7170; 8.5, 13, 18, 22.5, 27, 33, 37.5, 43, 48.5 on the 777.
 constexpr int knobX7170[AmpView::numKnobs] = {208, 272, 336, 400, 464, 528, 592, 656, 720};
@@ -27,10 +30,12 @@ constexpr int knobX777[AmpView::numKnobs] = {136, 208, 288, 360, 432, 528, 600, 
 constexpr int knobRowY7170 = 352, knobRowY777 = 336, knobSide = 48;
 
 constexpr const char* toggleTexts[AmpView::numToggles] = {"HPF", "TIGHT", "BRIGHT", "SAG", "6L6", "SAFE"};
-constexpr const char* toggleIds7170[AmpView::numToggles] = {"amp7170HPF",   "amp7170Djent",       "amp7170Bright",
-                                                            "amp7170SagOn", "amp7170PowerAmp6L6", "safeMode"};
-constexpr const char* toggleIds777[AmpView::numToggles] = {"kleanHPF",   "kleanDjent",       "kleanBright",
-                                                           "kleanSagOn", "kleanPowerAmp6L6", "safeMode"};
+constexpr const char* toggleIds7170[AmpView::numToggles] = {ParamIDs::amp7170HPF,         ParamIDs::amp7170Djent,
+                                                            ParamIDs::amp7170Bright,      ParamIDs::amp7170SagOn,
+                                                            ParamIDs::amp7170PowerAmp6L6, ParamIDs::safeMode};
+constexpr const char* toggleIds777[AmpView::numToggles] = {ParamIDs::kleanHPF,         ParamIDs::kleanDjent,
+                                                           ParamIDs::kleanBright,      ParamIDs::kleanSagOn,
+                                                           ParamIDs::kleanPowerAmp6L6, ParamIDs::safeMode};
 constexpr int powerAmpToggle = 4, safeToggle = 5;
 // The order in which the channel toggles are released and attached again.
 constexpr int channelToggleOrder[] = {2, 0, 1, 3, 4};
@@ -43,14 +48,15 @@ const juce::Identifier forceWhiteOffText{"forceWhiteOffText"};
 
 juce::Colour toggleOffColour (const juce::Button& toggle)
 {
-    const auto base = (bool) toggle.getProperties()[forceWhiteOffText] ? juce::Colours::white
-                                                                      : juce::Colour (0xFF6C6E6F);
+    const auto base =
+        (bool) toggle.getProperties()[forceWhiteOffText] ? juce::Colours::white : juce::Colour (0xFF6C6E6F);
     return base.interpolatedWith (juce::Colour (0xFFB6B7B7), zelvox::ui::getHoverLevel (toggle, false));
 }
 
 int toggleWidthFor (const juce::String& text)
 {
-    return (int) std::ceil (zelvox::ui::makeMontserratMediumFont (18.0f).getStringWidthFloat (text)) + 2 * togglePadding;
+    return (int) std::ceil (zelvox::ui::makeMontserratMediumFont (18.0f).getStringWidthFloat (text)) +
+           2 * togglePadding;
 }
 } // namespace
 
@@ -73,8 +79,12 @@ const char* AmpView::toggleParameterId (int toggle, bool is7170)
 AmpView::AmpView (VortaneAudioProcessor& p) : AmpPage (nullptr, 0), processor (p)
 {
     auto& tree = processor.getValueTreeState();
-    channelSwitch = tree.getRawParameterValue ("channelSwitch");
-    tabBypassAmp = tree.getRawParameterValue ("tabBypassAmp");
+    channelSwitch = tree.getRawParameterValue (ParamIDs::channelSwitch);
+    tabBypassAmp = tree.getRawParameterValue (ParamIDs::tabBypassAmp);
+    powerAmp7170 = tree.getRawParameterValue (ParamIDs::amp7170PowerAmp6L6);
+    powerAmp777 = tree.getRawParameterValue (ParamIDs::kleanPowerAmp6L6);
+    channelParameter = tree.getParameter (ParamIDs::channelSwitch);
+    bypassParameter = tree.getParameter (ParamIDs::tabBypassAmp);
 
     background777 = loadEmbeddedImage ("VOR_AMP_KLEAN_BG_png");
     background7170 = loadEmbeddedImage ("VOR_AMP_6505_BG_png");
@@ -112,8 +122,8 @@ AmpView::AmpView (VortaneAudioProcessor& p) : AmpPage (nullptr, 0), processor (p
     toggles[powerAmpToggle].getProperties().set (forceWhiteOffText, true);
 
     for (auto& toggle : toggles)
-        toggle.onClick = [safeToggle = juce::Component::SafePointer<juce::TextButton> (&toggle),
-                          previous = toggle.onClick]
+        toggle.onClick =
+            [safeToggle = juce::Component::SafePointer<juce::TextButton> (&toggle), previous = toggle.onClick]
         {
             if (auto* t = safeToggle.getComponent())
             {
@@ -126,7 +136,7 @@ AmpView::AmpView (VortaneAudioProcessor& p) : AmpPage (nullptr, 0), processor (p
                 previous();
         };
 
-    toggleAttachments[safeToggle] = makeButtonAttachment (tree, "safeMode", toggles[safeToggle]);
+    toggleAttachments[safeToggle] = makeButtonAttachment (tree, ParamIDs::safeMode, toggles[safeToggle]);
 
     addChildComponent (card);
 
@@ -148,7 +158,7 @@ AmpView::AmpView (VortaneAudioProcessor& p) : AmpPage (nullptr, 0), processor (p
     channelButton.setColour (juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
     channelButton.setColour (juce::TextButton::textColourOffId, juce::Colours::transparentBlack);
     channelButton.setColour (juce::TextButton::textColourOnId, juce::Colours::transparentBlack);
-    zelAaxAutomation::bindComponentToParameter (channelButton, tree, "channelSwitch");
+    zelAaxAutomation::bindComponentToParameter (channelButton, tree, ParamIDs::channelSwitch);
     channelButton.onClick = [this] { flipChannel(); };
 
     bindChannelControls (is7170Active());
@@ -180,7 +190,7 @@ void AmpView::flipChannel()
     if (channelSwitch == nullptr)
         return;
 
-    vortane::pages::flipAsOneGesture (processor.getValueTreeState().getParameter ("channelSwitch"));
+    vortane::pages::flipAsOneGesture (channelParameter);
 }
 
 void AmpView::bindChannelControls (bool use7170)
@@ -223,8 +233,8 @@ void AmpView::bindChannelControls (bool use7170)
 
     for (auto t : channelToggleOrder)
         if (tree.getParameter (toggleParameterId (t, use7170)) != nullptr)
-            toggleAttachments[(size_t) t] = makeButtonAttachment (tree, toggleParameterId (t, use7170),
-                                                                  toggles[(size_t) t]);
+            toggleAttachments[(size_t) t] =
+                makeButtonAttachment (tree, toggleParameterId (t, use7170), toggles[(size_t) t]);
 
     knobs[0].setTooltip (use7170 ? "7170 Gain" : "777 Vol1");
     knobs[1].setTooltip (use7170 ? "7170 Bloom" : "777 Vol2");
@@ -232,8 +242,7 @@ void AmpView::bindChannelControls (bool use7170)
 
 void AmpView::updatePowerAmpLabel()
 {
-    const auto* raw = processor.getValueTreeState().getRawParameterValue (toggleParameterId (powerAmpToggle,
-                                                                                             is7170Active()));
+    const auto* raw = is7170Active() ? powerAmp7170 : powerAmp777;
     toggles[powerAmpToggle].setButtonText (raw != nullptr && raw->load() > 0.5f ? "6L6" : "EL84");
     resized();
 }
@@ -343,7 +352,7 @@ void AmpView::mouseDown (const juce::MouseEvent& e)
 
     if (powerArea (is7170Active()).contains (e.getPosition()))
     {
-        vortane::pages::flipAsOneGesture (processor.getValueTreeState().getParameter ("tabBypassAmp"));
+        vortane::pages::flipAsOneGesture (bypassParameter);
         repaint();
     }
 }
@@ -353,8 +362,7 @@ int AmpView::getParameterIndexAt (juce::Point<int> point)
     if (!powerArea (is7170Active()).contains (point))
         return -1;
 
-    auto* parameter = processor.getValueTreeState().getParameter ("tabBypassAmp");
-    return parameter != nullptr ? parameter->getParameterIndex() : -1;
+    return bypassParameter != nullptr ? bypassParameter->getParameterIndex() : -1;
 }
 
 //==============================================================================

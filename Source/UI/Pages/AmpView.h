@@ -1,8 +1,8 @@
 #pragma once
 
+#include "UI/Editor/EditorPages.h"
 #include "UI/Kit/AaxGestureShield.h"
 #include "UI/Kit/InteractiveSlider.h"
-#include "UI/Editor/EditorPages.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -47,8 +47,8 @@ public:
     public:
         explicit KnobLookAndFeel (juce::Image face) : image (std::move (face)) {}
 
-        void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos,
-                               float startAngle, float endAngle, juce::Slider&) override;
+        void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos, float startAngle,
+                               float endAngle, juce::Slider&) override;
 
     private:
         juce::Image image;
@@ -91,8 +91,13 @@ private:
     };
 
     VortaneAudioProcessor& processor;
+    // Looked up once; any of them is null when the tree lacks its ID.
     const std::atomic<float>* channelSwitch = nullptr;
     const std::atomic<float>* tabBypassAmp = nullptr;
+    const std::atomic<float>* powerAmp7170 = nullptr;
+    const std::atomic<float>* powerAmp777 = nullptr;
+    juce::RangedAudioParameter* channelParameter = nullptr;
+    juce::RangedAudioParameter* bypassParameter = nullptr;
 
     juce::Image background777, background7170, knobFace777, knobFace7170, lampPowerOn, lampAllOn, lamp777, icon777,
         icon7170;

@@ -38,6 +38,14 @@ void drawCoveringImage (juce::Graphics& g, const juce::Image& image, juce::Recta
     g.drawImage (image, area, juce::RectanglePlacement::centred | juce::RectanglePlacement::fillDestination);
 }
 
+void TurningFaceLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                                               float startAngle, float endAngle, juce::Slider& slider)
+{
+    const auto proportion = angleFromValue ? (float) slider.valueToProportionOfLength (slider.getValue()) : sliderPos;
+    drawTurnedImage (g, image, juce::Rectangle<int> (x, y, width, height).toFloat(),
+                     startAngle + proportion * (endAngle - startAngle));
+}
+
 bool flipAsOneGesture (juce::RangedAudioParameter* parameter)
 {
     if (dynamic_cast<juce::AudioParameterBool*> (parameter) == nullptr)
@@ -52,14 +60,14 @@ bool flipAsOneGesture (juce::RangedAudioParameter* parameter)
 
 //==============================================================================
 GestureWriter::GestureWriter (juce::RangedAudioParameter& p, std::function<void (float)> followCallback) :
-    parameter (p), follow (std::move (followCallback)),
-    follower (p,
-                [this] (float v)
-                {
-                    if (follow)
-                        follow (v);
-                },
-                nullptr)
+    parameter (p), follow (std::move (followCallback)), follower (
+                                                            p,
+                                                            [this] (float v)
+                                                            {
+                                                                if (follow)
+                                                                    follow (v);
+                                                            },
+                                                            nullptr)
 {
 }
 

@@ -34,6 +34,22 @@ void drawTurnedImage (juce::Graphics& g, const juce::Image& image, juce::Rectang
     outside the area is cut off by the caller's clip. */
 void drawCoveringImage (juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area);
 
+/** Turns a knob face (a picture pointing straight up at angle 0) stretched over the knob's bounds.
+    The angle comes from the slider position JUCE hands over, or, with `fromValue`, from the knob's
+    own value through its value-to-proportion mapping (its skew included). */
+class TurningFaceLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    TurningFaceLookAndFeel (juce::Image face, bool fromValue) : image (std::move (face)), angleFromValue (fromValue) {}
+
+    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos, float startAngle,
+                           float endAngle, juce::Slider&) override;
+
+private:
+    juce::Image image;
+    bool angleFromValue;
+};
+
 /** Flips a boolean parameter as one host gesture (begin, set notifying the host, end); does nothing
     for a null or non-boolean parameter. True when it flipped. */
 bool flipAsOneGesture (juce::RangedAudioParameter* parameter);

@@ -1,5 +1,6 @@
 #include "UI/Pages/PedalsView.h"
 
+#include "ParameterIds.h"
 #include "PluginProcessor.h"
 #include "UI/Kit/KitPalette.h"
 #include "UI/Kit/ParameterAttachments.h"
@@ -16,9 +17,15 @@ struct KnobPlace
 };
 
 constexpr KnobPlace knobPlaces[PedalsView::numKnobs] = {
-    {"compPedalCompression", 0, 5, 8}, {"compPedalOutput", 0, 11, 8},  {"overdrivePedalDrive", 1, 25, 5},
-    {"overdrivePedalVolume", 1, 32, 5}, {"overdrivePedalTone", 1, 25, 12}, {"overdrivePedalBite", 1, 32, 12},
-    {"vorDriveDb", 2, 45, 5},           {"vorAmount", 2, 53, 5},           {"vorFreq", 2, 49, 10},
+    {ParamIDs::compPedalCompression, 0, 5, 8},
+    {ParamIDs::compPedalOutput, 0, 11, 8},
+    {ParamIDs::overdrivePedalDrive, 1, 25, 5},
+    {ParamIDs::overdrivePedalVolume, 1, 32, 5},
+    {ParamIDs::overdrivePedalTone, 1, 25, 12},
+    {ParamIDs::overdrivePedalBite, 1, 32, 12},
+    {ParamIDs::vorDriveDb, 2, 45, 5},
+    {ParamIDs::vorAmount, 2, 53, 5},
+    {ParamIDs::vorFreq, 2, 49, 10},
 };
 
 struct PedalArt
@@ -32,15 +39,30 @@ struct PedalArt
 
 // The SHI pushed-in picture is 48 across in its 64 x 64 footswitch: centred, bottoms meeting.
 const PedalArt pedalArt[PedalsView::numPedals] = {
-    {"VOR_PEDALS_CMP_KNOB_png", "VOR_PEDALS_CMP_LED_png", "VOR_PEDALS_CMP_TOGGLE_png", "dynaCompMode",
-     {144, 240, 48, 48}, {88, 400, 56, 64}, {144, 240, 48, 48}},
-    {"VOR_PEDALS_OD_KNOB_png", "VOR_PEDALS_OD_LED_png", "VOR_PEDALS_OD_TOGGLE_png", "tsDriveMode",
-     {480, 384, 48, 48}, {464, 152, 64, 64}, {480, 384, 48, 48}},
-    {"VOR_PEDALS_S_KNOB_png", "VOR_PEDALS_S_LED_png", "VOR_PEDALS_S_TOGGLE_png", "vorOn",
-     {792, 304, 64, 64}, {784, 256, 80, 80}, {800, 320, 48, 48}},
+    {"VOR_PEDALS_CMP_KNOB_png",
+     "VOR_PEDALS_CMP_LED_png",
+     "VOR_PEDALS_CMP_TOGGLE_png",
+     ParamIDs::dynaCompMode,
+     {144, 240, 48, 48},
+     {88, 400, 56, 64},
+     {144, 240, 48, 48}},
+    {"VOR_PEDALS_OD_KNOB_png",
+     "VOR_PEDALS_OD_LED_png",
+     "VOR_PEDALS_OD_TOGGLE_png",
+     ParamIDs::tsDriveMode,
+     {480, 384, 48, 48},
+     {464, 152, 64, 64},
+     {480, 384, 48, 48}},
+    {"VOR_PEDALS_S_KNOB_png",
+     "VOR_PEDALS_S_LED_png",
+     "VOR_PEDALS_S_TOGGLE_png",
+     ParamIDs::vorOn,
+     {792, 304, 64, 64},
+     {784, 256, 80, 80},
+     {800, 320, 48, 48}},
 };
 
-constexpr auto vintageModeId = "overdrivePedalVintageMode";
+constexpr auto vintageModeId = ParamIDs::overdrivePedalVintageMode;
 const juce::Rectangle<int> modeSwitchArea{472, 304, 48, 48};
 
 /** A knob is its face's size over 1.5 (121 px faces give 81 px knobs). */
@@ -54,7 +76,7 @@ void makeInvisible (juce::ToggleButton& footswitch)
     footswitch.setOpaque (false);
 
     for (int id : {(int) juce::ToggleButton::textColourId, (int) juce::ToggleButton::tickColourId,
-                    (int) juce::ToggleButton::tickDisabledColourId, (int) juce::TextButton::buttonColourId})
+                   (int) juce::ToggleButton::tickDisabledColourId, (int) juce::TextButton::buttonColourId})
         footswitch.setColour (id, juce::Colours::transparentBlack);
 }
 } // namespace
@@ -158,18 +180,8 @@ void PedalsView::paintOverChildren (juce::Graphics& g)
 }
 
 //==============================================================================
-void PedalsView::ImageKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
-                                                         float, float startAngle, float endAngle,
-                                                         juce::Slider& slider)
-{
-    // The proportion comes from the value, through the slider's own mapping, so the skew applies.
-    const auto proportion = (float) slider.valueToProportionOfLength (slider.getValue());
-    vortane::pages::drawTurnedImage (g, image, juce::Rectangle<int> (x, y, width, height).toFloat(),
-                                     startAngle + proportion * (endAngle - startAngle));
-}
-
-//==============================================================================
-PedalsView::LedImage::LedImage (juce::Button& footswitch, juce::Image led) : image (std::move (led)), button (&footswitch)
+PedalsView::LedImage::LedImage (juce::Button& footswitch, juce::Image led) :
+    image (std::move (led)), button (&footswitch)
 {
     button->addListener (this);
     repaint();

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "UI/Editor/EditorPages.h"
 #include "UI/Kit/AaxGestureShield.h"
 #include "UI/Kit/InteractiveSlider.h"
-#include "UI/Editor/EditorPages.h"
+#include "UI/Pages/PageControls.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -25,17 +26,11 @@ public:
     void resized() override;
     void paintOverChildren (juce::Graphics&) override;
 
-    /** Turns a pointer-mark face (pointing up at angle 0) with the knob's value, its skew included. */
-    class ImageKnobLookAndFeel : public juce::LookAndFeel_V4
+    /** Turns a pointer-mark face with the knob's value, its skew included. */
+    class ImageKnobLookAndFeel : public vortane::pages::TurningFaceLookAndFeel
     {
     public:
-        explicit ImageKnobLookAndFeel (juce::Image face) : image (std::move (face)) {}
-
-        void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos,
-                               float startAngle, float endAngle, juce::Slider&) override;
-
-    private:
-        juce::Image image;
+        explicit ImageKnobLookAndFeel (juce::Image face) : TurningFaceLookAndFeel (std::move (face), true) {}
     };
 
     /** A pedal's LED: lit while its footswitch is on; a press anywhere on it clicks the footswitch. */

@@ -1,5 +1,6 @@
 #include "UI/Pages/SFXView.h"
 
+#include "ParameterIds.h"
 #include "PluginProcessor.h"
 #include "UI/Kit/KitFonts.h"
 #include "UI/Kit/ParameterAttachments.h"
@@ -16,6 +17,10 @@ constexpr float decayMinSeconds = 0.1f, decayMaxSeconds = 10.0f, decayCentreSeco
 constexpr float timeKnobStartAngle = -0.75f * juce::MathConstants<float>::pi;
 constexpr float timeKnobEndAngle = 0.75f * juce::MathConstants<float>::pi;
 
+// JUCE would reset on an Alt press already and ignore the drag that follows; the page resets on the
+// release of an Alt-click without a drag instead (mouseUp), so that an Alt+drag stays a drag.
+const juce::ModifierKeys noSingleClickReset{};
+
 constexpr int readOutHoldMs = 2500, readOutFadeInMs = 50, readOutFadeOutMs = 250;
 
 const juce::Rectangle<int> knobAreas[SFXView::numKnobs] = {
@@ -24,42 +29,29 @@ const juce::Rectangle<int> knobAreas[SFXView::numKnobs] = {
     {440, 248, 80, 80}, {328, 408, 80, 80}, {456, 408, 80, 80}, {584, 408, 80, 80},
 };
 
-const juce::Rectangle<int> syncLedArea{208, 96, 64, 80}, modulationArea{448, 96, 64, 80},
-    stereoArea{600, 96, 64, 80}, delayOnArea{848, 96, 64, 80}, reverbOnArea{848, 256, 64, 80},
-    prePostArea{696, 408, 80, 80}, chorusOnArea{848, 408, 64, 80};
+const juce::Rectangle<int> syncLedArea{208, 96, 64, 80}, modulationArea{448, 96, 64, 80}, stereoArea{600, 96, 64, 80},
+    delayOnArea{848, 96, 64, 80}, reverbOnArea{848, 256, 64, 80}, prePostArea{696, 408, 80, 80},
+    chorusOnArea{848, 408, 64, 80};
 
-void setUpButton (juce::Component& owner, juce::ToggleButton& toggle, juce::Button::Listener& listener,
-                  std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>& attachment,
-                  juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId)
+/** The normalised default (JUCE's typed parameters hide getDefaultValue). */
+float defaultOf (const juce::AudioProcessorParameter& parameter)
 {
-    zelAaxAutomation::bindComponentToParameter (owner, tree, parameterId);
-    toggle.setClickingTogglesState (true);
-    toggle.addListener (&listener);
-
-    if (tree.getParameter (parameterId) != nullptr)
-        attachment = makeButtonAttachment (tree, parameterId, toggle);
-
-    owner.repaint();
-    owner.setInterceptsMouseClicks (true, false);
+    return parameter.getDefaultValue();
 }
 
 int defaultIndexOf (const juce::AudioParameterChoice& division)
 {
     const int top = juce::jmax (0, division.choices.size() - 1);
-    return juce::jlimit (0, top, juce::roundToInt (division.convertFrom0to1 (static_cast<const juce::AudioProcessorParameter&> (division).getDefaultValue())));
+    return juce::jlimit (0, top, juce::roundToInt (division.convertFrom0to1 (defaultOf (division))));
 }
 
-juce::String percentOf (const juce::RangedAudioParameter& p)
-{
-    return juce::String (juce::roundToInt (p.getValue() * 100.0f)) + "%";
-}
 } // namespace
 
 //==============================================================================
 juce::NormalisableRange<float> decayKnobRange()
 {
-    const float skew = std::log (0.5f)
-                       / std::log ((decayCentreSeconds - decayMinSeconds) / (decayMaxSeconds - decayMinSeconds));
+    const float skew =
+        std::log (0.5f) / std::log ((decayCentreSeconds - decayMinSeconds) / (decayMaxSeconds - decayMinSeconds));
     return {decayMinSeconds, decayMaxSeconds, 0.01f, skew};
 }
 
@@ -82,8 +74,8 @@ SFXView::SFXView (VortaneAudioProcessor& p) :
     SfxPage (embeddedData ("VOR_RACK_BG_png").data, embeddedData ("VOR_RACK_BG_png").size), processor (p),
     tree (p.getValueTreeState())
 {
-    knobs = {&timeKnob,     &feedbackKnob, &delayDepthKnob, &delayMixKnob,  &levelKnob,
-             &predelayKnob, &decayKnob,    &highPassKnob,   &lowPassKnob,   &reverbMixKnob,
+    knobs = {&timeKnob,     &feedbackKnob, &delayDepthKnob,  &delayMixKnob, &levelKnob,
+             &predelayKnob, &decayKnob,    &highPassKnob,    &lowPassKnob,  &reverbMixKnob,
              &shimmerKnob,  &rateKnob,     &chorusDepthKnob, &chorusMixKnob};
 
     revSwitchOn = loadEmbeddedImage ("VOR_RACK_REV_SWITCH_ON_png");
@@ -114,21 +106,24 @@ SFXView::SFXView (VortaneAudioProcessor& p) :
 
     // The TIME delay.
     addKnobs ({&timeKnob, &feedbackKnob, &delayDepthKnob, &delayMixKnob, &levelKnob}, *delayLookAndFeel);
-    delayOnSwitch = std::make_unique<ImageToggleButton> (tree, "delayRackOn", dlySwitchOn);
-    modulationButton = std::make_unique<ImageStateButton> (tree, "delayRackModMode", dlyCho, dlyVib);
-    stereoSwitch = std::make_unique<ImageToggleButton> (tree, "delayRackStereoMode", dlySwitchMono);
+    delayOnSwitch = std::make_unique<ImageToggleButton> (tree, ParamIDs::delayRackOn, dlySwitchOn);
+    modulationButton = std::make_unique<ImageStateButton> (tree, ParamIDs::delayRackModMode, dlyCho, dlyVib);
+    stereoSwitch = std::make_unique<ImageToggleButton> (tree, ParamIDs::delayRackStereoMode, dlySwitchMono);
     stereoSwitch->inverted = true;
-    syncLed = std::make_unique<ImageToggleButton> (tree, "delayRackSync", dlySyncOn);
+    syncLed = std::make_unique<ImageToggleButton> (tree, ParamIDs::delayRackSync, dlySyncOn);
 
     for (juce::Component* c : {(juce::Component*) delayOnSwitch.get(), (juce::Component*) modulationButton.get(),
                                (juce::Component*) stereoSwitch.get(), (juce::Component*) syncLed.get()})
         addAndMakeVisible (c);
 
-    delayAttachments = {attach ("delayRackFeedback", feedbackKnob), attach ("delayRackModDepth", delayDepthKnob),
-                        attach ("delayRackMix", delayMixKnob), attach ("delayRackLevel", levelKnob)};
+    delayAttachments = {attach (ParamIDs::delayRackFeedback, feedbackKnob),
+                        attach (ParamIDs::delayRackModDepth, delayDepthKnob),
+                        attach (ParamIDs::delayRackMix, delayMixKnob), attach (ParamIDs::delayRackLevel, levelKnob)};
 
-    timeParameter = dynamic_cast<juce::AudioParameterFloat*> (tree.getParameter ("delayRackTime"));
-    divisionParameter = dynamic_cast<juce::AudioParameterChoice*> (tree.getParameter ("delayRackDivision"));
+    syncValue = tree.getRawParameterValue (ParamIDs::delayRackSync);
+    stereoValue = tree.getRawParameterValue (ParamIDs::delayRackStereoMode);
+    timeParameter = dynamic_cast<juce::AudioParameterFloat*> (tree.getParameter (ParamIDs::delayRackTime));
+    divisionParameter = dynamic_cast<juce::AudioParameterChoice*> (tree.getParameter (ParamIDs::delayRackDivision));
 
     if (timeParameter != nullptr)
         timeWrites = std::make_unique<vortane::pages::GestureWriter> (*timeParameter);
@@ -155,17 +150,20 @@ SFXView::SFXView (VortaneAudioProcessor& p) :
         if (auto* writer = std::exchange (timeDragWriter, nullptr))
             writer->dragEnded();
     };
+    // JUCE turns a drag with Alt held into a slow velocity drag; here an Alt+drag is an ordinary drag.
+    timeKnob.setVelocityModeParameters (1.0, 1, 0.0, false);
     syncLed->toggle.onClick = [this] { bindDelayTimeKnob(); };
     timeKnob.addMouseListener (this, false);
 
     // The ZIVEV reverb.
     addKnobs ({&predelayKnob, &decayKnob, &highPassKnob, &lowPassKnob, &reverbMixKnob, &shimmerKnob},
               *reverbLookAndFeel);
-    reverbOnSwitch = std::make_unique<ImageToggleButton> (tree, "reverbRackOn", revSwitchOn);
+    reverbOnSwitch = std::make_unique<ImageToggleButton> (tree, ParamIDs::reverbRackOn, revSwitchOn);
     addAndMakeVisible (*reverbOnSwitch);
-    reverbAttachments = {attach ("reverbRackPredelay", predelayKnob), attach ("reverbRackHpf", highPassKnob),
-                         attach ("reverbRackLpf", lowPassKnob), attach ("reverbRackMix", reverbMixKnob),
-                         attach ("reverbRackShimmer", shimmerKnob)};
+    reverbAttachments = {attach (ParamIDs::reverbRackPredelay, predelayKnob),
+                         attach (ParamIDs::reverbRackHpf, highPassKnob), attach (ParamIDs::reverbRackLpf, lowPassKnob),
+                         attach (ParamIDs::reverbRackMix, reverbMixKnob),
+                         attach (ParamIDs::reverbRackShimmer, shimmerKnob)};
 
     const auto decayRange = decayKnobRange();
     decayKnob.setNormalisableRange ({decayRange.start, decayRange.end, decayRange.interval, decayRange.skew});
@@ -173,7 +171,7 @@ SFXView::SFXView (VortaneAudioProcessor& p) :
     decayKnob.valueFromTextFunction = [] (const juce::String& text)
     { return juce::jlimit ((double) decayMinSeconds, (double) decayMaxSeconds, text.getDoubleValue()); };
 
-    if (auto* decay = tree.getParameter ("reverbRackDecay"))
+    if (auto* decay = tree.getParameter (ParamIDs::reverbRackDecay))
     {
         decayWrites = std::make_unique<vortane::pages::GestureWriter> (
             *decay,
@@ -201,23 +199,32 @@ SFXView::SFXView (VortaneAudioProcessor& p) :
         suppressDecayCallback = false;
     }
 
-    zelAaxAutomation::bindComponentToParameter (decayKnob, tree, "reverbRackDecay");
+    zelAaxAutomation::bindComponentToParameter (decayKnob, tree, ParamIDs::reverbRackDecay);
 
     // The ROREVO chorus.
     addKnobs ({&rateKnob, &chorusDepthKnob, &chorusMixKnob}, *chorusLookAndFeel);
-    chorusOnSwitch = std::make_unique<ImageToggleButton> (tree, "chorusRackOn", choSwitchOn);
-    prePostLed = std::make_unique<ImageStateButton> (tree, "chorusRackPrePost", juce::Image(), choLedOn);
+    chorusOnSwitch = std::make_unique<ImageToggleButton> (tree, ParamIDs::chorusRackOn, choSwitchOn);
+    prePostLed = std::make_unique<ImageStateButton> (tree, ParamIDs::chorusRackPrePost, juce::Image(), choLedOn);
     addAndMakeVisible (*chorusOnSwitch);
     addAndMakeVisible (*prePostLed);
-    chorusAttachments = {attach ("chorusRackRate", rateKnob), attach ("chorusRackDepth", chorusDepthKnob),
-                         attach ("chorusRackMix", chorusMixKnob)};
+    chorusAttachments = {attach (ParamIDs::chorusRackRate, rateKnob),
+                         attach (ParamIDs::chorusRackDepth, chorusDepthKnob),
+                         attach (ParamIDs::chorusRackMix, chorusMixKnob)};
+
+    const char* readOutIds[numKnobs] = {
+        ParamIDs::delayRackTime,   ParamIDs::delayRackFeedback,  ParamIDs::delayRackModDepth, ParamIDs::delayRackMix,
+        ParamIDs::delayRackLevel,  ParamIDs::reverbRackPredelay, ParamIDs::reverbRackDecay,   ParamIDs::reverbRackHpf,
+        ParamIDs::reverbRackLpf,   ParamIDs::reverbRackMix,      ParamIDs::reverbRackShimmer, ParamIDs::chorusRackRate,
+        ParamIDs::chorusRackDepth, ParamIDs::chorusRackMix};
+
+    for (size_t k = 0; k < readOutParameters.size(); ++k)
+        readOutParameters[k] = tree.getParameter (readOutIds[k]);
 
     // The read-outs float above everything else.
     for (size_t k = 0; k < knobs.size(); ++k)
     {
         readOuts[k] = std::make_unique<rackKnobValueOverlay> (
-            *knobs[k], [this, k] { return readOutText ((Knob) k); }, readOutHoldMs, readOutFadeInMs,
-            readOutFadeOutMs);
+            *knobs[k], [this, k] { return readOutText ((Knob) k); }, readOutHoldMs, readOutFadeInMs, readOutFadeOutMs);
         readOuts[k]->setFont (zelvox::ui::makeMontserratMediumFont (15.0f));
         readOuts[k]->repaint();
         addChildComponent (*readOuts[k]);
@@ -235,8 +242,7 @@ SFXView::~SFXView()
 //==============================================================================
 bool SFXView::isSynced() const
 {
-    const auto* sync = tree.getRawParameterValue ("delayRackSync");
-    return sync != nullptr && sync->load() > 0.5f;
+    return syncValue != nullptr && syncValue->load() > 0.5f;
 }
 
 vortane::pages::GestureWriter* SFXView::timeWriter()
@@ -259,7 +265,8 @@ void SFXView::setDecayKnobQuietly (float seconds)
 void SFXView::bindDelayTimeKnob()
 {
     const bool synced = isSynced();
-    zelAaxAutomation::bindComponentToParameter (timeKnob, tree, synced ? "delayRackDivision" : "delayRackTime");
+    zelAaxAutomation::bindComponentToParameter (timeKnob, tree,
+                                                synced ? ParamIDs::delayRackDivision : ParamIDs::delayRackTime);
 
     // A drag keeps its range until the next change after the release.
     if (timeKnob.isMouseButtonDown())
@@ -270,16 +277,15 @@ void SFXView::bindDelayTimeKnob()
         const int top = juce::jmax (0, divisionParameter->choices.size() - 1);
         timeKnob.setNormalisableRange ({0.0, (double) top, 1.0});
         timeKnob.setValue ((double) divisionParameter->getIndex(), juce::dontSendNotification);
-        timeKnob.setDoubleClickReturnValue (true, (double) defaultIndexOf (*divisionParameter),
-                                            juce::ModifierKeys::altModifier);
+        timeKnob.setDoubleClickReturnValue (true, (double) defaultIndexOf (*divisionParameter), noSingleClickReset);
     }
     else if (!synced && timeParameter != nullptr)
     {
         const auto& range = timeParameter->getNormalisableRange();
         timeKnob.setNormalisableRange ({range.start, range.end, range.interval, range.skew});
         timeKnob.setValue (timeParameter->get(), juce::dontSendNotification);
-        timeKnob.setDoubleClickReturnValue (true, range.convertFrom0to1 (static_cast<juce::AudioProcessorParameter*> (timeParameter)->getDefaultValue()),
-                                            juce::ModifierKeys::altModifier);
+        timeKnob.setDoubleClickReturnValue (true, range.convertFrom0to1 (defaultOf (*timeParameter)),
+                                            noSingleClickReset);
     }
 
     timeKnob.setRotaryParameters (timeKnobStartAngle, timeKnobEndAngle, true);
@@ -299,7 +305,7 @@ void SFXView::mouseUp (const juce::MouseEvent& e)
     else if (timeWrites != nullptr)
     {
         const auto& range = timeParameter->getNormalisableRange();
-        const float v = range.getRange().clipValue (range.convertFrom0to1 (static_cast<juce::AudioProcessorParameter*> (timeParameter)->getDefaultValue()));
+        const float v = range.getRange().clipValue (range.convertFrom0to1 (defaultOf (*timeParameter)));
         timeWrites->writeAsCompleteGesture (v);
         timeKnob.setValue (v, juce::dontSendNotification);
     }
@@ -317,8 +323,7 @@ void SFXView::updateStereoModeSwitch()
         return;
 
     const bool mono = processor.getTotalNumInputChannels() == 1 && processor.getTotalNumOutputChannels() == 1;
-    const auto* stereo = tree.getRawParameterValue ("delayRackStereoMode");
-    const bool on = stereo != nullptr && stereo->load() > 0.5f;
+    const bool on = stereoValue != nullptr && stereoValue->load() > 0.5f;
 
     stereoSwitch->toggle.setToggleState (on && !mono, juce::dontSendNotification);
     stereoSwitch->toggle.setEnabled (!mono);
@@ -339,57 +344,46 @@ void SFXView::repaintPrePostLed()
         prePostLed->repaint();
 }
 
-juce::String SFXView::readOutText (Knob k) const
+juce::String SFXView::readOutText (Knob k)
 {
-    auto* self = const_cast<SFXView*> (this);
-    auto valueOf = [self] (const char* id) -> juce::RangedAudioParameter*
-    { return self->tree.getParameter (id); };
+    if (k == delayTime && isSynced())
+        return divisionParameter != nullptr ? divisionParameter->getCurrentValueAsText() : juce::String();
 
-    auto plain = [] (const juce::RangedAudioParameter& p) { return p.convertFrom0to1 (p.getValue()); };
-    auto rounded = [&] (const char* id, const char* unit)
-    {
-        auto* p = valueOf (id);
-        return p != nullptr ? juce::String (juce::roundToInt (plain (*p))) + unit : juce::String();
-    };
-    auto decimals = [&] (const char* id, int places, const char* unit)
-    {
-        auto* p = valueOf (id);
-        return p != nullptr ? juce::String (plain (*p), places) + unit : juce::String();
-    };
-    auto percent = [&] (const char* id)
-    {
-        auto* p = valueOf (id);
-        return p != nullptr ? percentOf (*p) : juce::String();
-    };
+    auto* p = readOutParameters[(size_t) k];
+
+    if (p == nullptr)
+        return {};
+
+    const float plain = p->convertFrom0to1 (p->getValue());
+    auto rounded = [plain] (const char* unit) { return juce::String (juce::roundToInt (plain)) + unit; };
+    auto percent = [p] { return juce::String (juce::roundToInt (p->getValue() * 100.0f)) + "%"; };
 
     switch (k)
     {
         case delayTime:
-            if (isSynced())
-                return divisionParameter != nullptr ? divisionParameter->getCurrentValueAsText() : juce::String();
-            return rounded ("delayRackTime", "ms");
+            return rounded ("ms");
         case delayFeedback:
-        {
-            auto* p = valueOf ("delayRackFeedback");
-            return p != nullptr ? juce::String (juce::roundToInt (plain (*p) * 100.0f)) + "%" : juce::String();
-        }
-        case delayDepth: return percent ("delayRackModDepth");
-        case delayMix: return percent ("delayRackMix");
-        case delayLevel: return decimals ("delayRackLevel", 1, "dB");
-        case reverbPredelay: return rounded ("reverbRackPredelay", "ms");
+            return juce::String (juce::roundToInt (plain * 100.0f)) + "%"; // up to 150%
+        case delayLevel:
+            return juce::String (plain, 1) + "dB";
+        case reverbPredelay:
+            return rounded ("ms");
         case reverbDecay:
-        {
-            auto* p = valueOf ("reverbRackDecay");
-            return p != nullptr ? juce::String (decayNormalisedToSeconds (p->getValue()), 2) + "s" : juce::String();
-        }
-        case reverbHighPass: return rounded ("reverbRackHpf", "hz");
-        case reverbLowPass: return rounded ("reverbRackLpf", "hz");
-        case reverbMix: return percent ("reverbRackMix");
-        case reverbShimmer: return percent ("reverbRackShimmer");
-        case chorusRate: return decimals ("chorusRackRate", 2, "hz");
-        case chorusDepth: return percent ("chorusRackDepth");
-        case chorusMix: return percent ("chorusRackMix");
-        case numKnobs: break;
+            return juce::String (decayNormalisedToSeconds (p->getValue()), 2) + "s";
+        case reverbHighPass:
+        case reverbLowPass:
+            return rounded ("hz");
+        case chorusRate:
+            return juce::String (plain, 2) + "hz";
+        case delayDepth:
+        case delayMix:
+        case reverbMix:
+        case reverbShimmer:
+        case chorusDepth:
+        case chorusMix:
+            return percent();
+        case numKnobs:
+            break;
     }
 
     return {};
@@ -422,26 +416,30 @@ void SFXView::resized()
 }
 
 //==============================================================================
-void SFXView::ImageKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
-                                                      float sliderPos, float startAngle, float endAngle,
-                                                      juce::Slider&)
+SFXView::HiddenToggleButton::HiddenToggleButton (juce::AudioProcessorValueTreeState& tree, const juce::String& id)
 {
-    vortane::pages::drawTurnedImage (g, image, juce::Rectangle<int> (x, y, width, height).toFloat(),
-                                     startAngle + sliderPos * (endAngle - startAngle));
+    zelAaxAutomation::bindComponentToParameter (*this, tree, id);
+    toggle.setClickingTogglesState (true);
+    toggle.addListener (this);
+
+    if (tree.getParameter (id) != nullptr)
+        attachment = makeButtonAttachment (tree, id, toggle);
+
+    repaint();
+    setInterceptsMouseClicks (true, false);
+}
+
+SFXView::HiddenToggleButton::~HiddenToggleButton()
+{
+    toggle.removeListener (this);
+    attachment.reset();
 }
 
 SFXView::ImageToggleButton::ImageToggleButton (juce::AudioProcessorValueTreeState& tree, const juce::String& id,
                                                juce::Image pictureToShow) :
+    HiddenToggleButton (tree, id),
     picture (std::move (pictureToShow))
 {
-    setUpButton (*this, toggle, *this, attachment, tree, id);
-}
-
-SFXView::ImageToggleButton::~ImageToggleButton()
-{
-    toggle.removeListener (this);
-    picture = {};
-    attachment.reset();
 }
 
 void SFXView::ImageToggleButton::paint (juce::Graphics& g)
@@ -458,23 +456,14 @@ void SFXView::ImageToggleButton::mouseDown (const juce::MouseEvent&)
 
 SFXView::ImageStateButton::ImageStateButton (juce::AudioProcessorValueTreeState& tree, const juce::String& id,
                                              juce::Image off, juce::Image on) :
+    HiddenToggleButton (tree, id),
     offPicture (std::move (off)), onPicture (std::move (on))
 {
-    setUpButton (*this, toggle, *this, attachment, tree, id);
-}
-
-SFXView::ImageStateButton::~ImageStateButton()
-{
-    toggle.removeListener (this);
-    offPicture = {};
-    onPicture = {};
-    attachment.reset();
 }
 
 void SFXView::ImageStateButton::paint (juce::Graphics& g)
 {
-    vortane::pages::drawCoveringImage (g, toggle.getToggleState() ? onPicture : offPicture,
-                                       getLocalBounds().toFloat());
+    vortane::pages::drawCoveringImage (g, toggle.getToggleState() ? onPicture : offPicture, getLocalBounds().toFloat());
 }
 
 void SFXView::ImageStateButton::mouseDown (const juce::MouseEvent&)

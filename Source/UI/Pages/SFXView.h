@@ -1,8 +1,8 @@
 #pragma once
 
+#include "UI/Editor/EditorPages.h"
 #include "UI/Kit/InteractiveSlider.h"
 #include "UI/Kit/KnobValueDisplays.h"
-#include "UI/Editor/EditorPages.h"
 #include "UI/Pages/PageControls.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -45,54 +45,54 @@ public:
     juce::Component* getChorusPrePostSwitch() override { return prePostLed.get(); }
 
     /** Turns a pointer-mark face with the knob's position. */
-    class ImageKnobLookAndFeel : public juce::LookAndFeel_V4
+    class ImageKnobLookAndFeel : public vortane::pages::TurningFaceLookAndFeel
     {
     public:
-        explicit ImageKnobLookAndFeel (juce::Image face) : image (std::move (face)) {}
-
-        void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos,
-                               float startAngle, float endAngle, juce::Slider&) override;
-
-    private:
-        juce::Image image;
+        explicit ImageKnobLookAndFeel (juce::Image face) : TurningFaceLookAndFeel (std::move (face), false) {}
     };
 
-    /** A picture switch: a hidden toggle carries the state and the attachment; the picture is drawn
-        while the toggle differs from the inverted flag. A press of any button clicks the toggle when
-        both are enabled. */
-    class ImageToggleButton : public juce::Component, public juce::Button::Listener
+    /** What the two picture buttons share: a toggle that is never shown holds the state and the
+        parameter attachment (clicking toggles it); the button repaints whenever its state changes,
+        so every picture follows host automation, preset loads and state restores. */
+    class HiddenToggleButton : public juce::Component, public juce::Button::Listener
+    {
+    public:
+        HiddenToggleButton (juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId);
+        ~HiddenToggleButton() override;
+
+        void buttonClicked (juce::Button*) override {}
+        void buttonStateChanged (juce::Button*) override { repaint(); }
+
+        juce::ToggleButton toggle;
+        std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> attachment;
+    };
+
+    /** A picture switch: the picture is drawn while the toggle differs from the inverted flag. A press
+        of any button clicks the toggle when both are enabled. */
+    class ImageToggleButton : public HiddenToggleButton
     {
     public:
         ImageToggleButton (juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId,
                            juce::Image picture);
-        ~ImageToggleButton() override;
 
         void paint (juce::Graphics&) override;
         void mouseDown (const juce::MouseEvent&) override;
-        void buttonClicked (juce::Button*) override {}
-        void buttonStateChanged (juce::Button*) override { repaint(); }
 
-        juce::ToggleButton toggle;
-        std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> attachment;
         juce::Image picture;
         bool inverted = false;
     };
 
-    /** A two-picture button: the on picture while the hidden toggle is on, the off picture otherwise. */
-    class ImageStateButton : public juce::Component, public juce::Button::Listener
+    /** A two-picture button: the on picture while the hidden toggle is on, the off picture otherwise;
+        a press of any button clicks the toggle. */
+    class ImageStateButton : public HiddenToggleButton
     {
     public:
         ImageStateButton (juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId,
                           juce::Image offPicture, juce::Image onPicture);
-        ~ImageStateButton() override;
 
         void paint (juce::Graphics&) override;
         void mouseDown (const juce::MouseEvent&) override;
-        void buttonClicked (juce::Button*) override {}
-        void buttonStateChanged (juce::Button*) override { repaint(); }
 
-        juce::ToggleButton toggle;
-        std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> attachment;
         juce::Image offPicture, onPicture;
     };
 
@@ -131,7 +131,8 @@ private:
     /** The writer of the parameter that the time knob edits now: the one its drag began on, else the
         one the sync state selects (null when that parameter is not of the expected kind). */
     vortane::pages::GestureWriter* timeWriter();
-    juce::String readOutText (Knob k) const;
+    /** A read-out's text from the parameter's current value (not the knob's); empty without it. */
+    juce::String readOutText (Knob k);
     void setDecayKnobQuietly (float seconds);
 
     VortaneAudioProcessor& processor;
@@ -146,6 +147,9 @@ private:
     std::unique_ptr<ImageToggleButton> stereoSwitch, delayOnSwitch, syncLed;
     std::array<std::unique_ptr<rackKnobValueOverlay>, numKnobs> readOuts;
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, 4> delayAttachments;
+    const std::atomic<float>* syncValue = nullptr;
+    const std::atomic<float>* stereoValue = nullptr;
+    std::array<juce::RangedAudioParameter*, numKnobs> readOutParameters{};
     juce::AudioParameterFloat* timeParameter = nullptr;
     juce::AudioParameterChoice* divisionParameter = nullptr;
     std::unique_ptr<vortane::pages::GestureWriter> timeWrites, divisionWrites;

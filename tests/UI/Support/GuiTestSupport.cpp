@@ -268,8 +268,8 @@ float meanDifference (const juce::Image& a, const juce::Image& b, juce::Rectangl
         for (int x = area.getX(); x < area.getRight(); ++x)
         {
             const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
-            sum += std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen())
-                   + std::abs (p.getBlue() - q.getBlue()) + std::abs (p.getAlpha() - q.getAlpha());
+            sum += std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen()) +
+                   std::abs (p.getBlue() - q.getBlue()) + std::abs (p.getAlpha() - q.getAlpha());
         }
 
     return (float) (sum / (4.0 * area.getWidth() * area.getHeight()));
@@ -299,8 +299,23 @@ float meanDifference (const juce::Image& a, const juce::Image& b, juce::Rectangl
                                          << " on average (needs more than " << threshold << ")";
 }
 
+::testing::AssertionResult showsRatherThan (const juce::Image& actual, const juce::Image& expected,
+                                            const juce::Image& other, const NamedArea& where)
+{
+    const float near = meanDifference (actual, expected, where.area), far = meanDifference (actual, other, where.area);
+
+    if (meanDifference (expected, other, where.area) < 0.05f)
+        return ::testing::AssertionFailure() << where.name << ": the two references look the same";
+
+    if (near * 4.0f <= far)
+        return ::testing::AssertionSuccess();
+
+    return ::testing::AssertionFailure() << where.name << " " << where.area.toString() << " is " << near
+                                         << " from the expected picture and " << far << " from the other";
+}
+
 juce::Image composeReference (const juce::Image& base, int width, int height,
-                              std::initializer_list<std::pair<juce::Image, juce::Rectangle<int>>> overlays)
+                              const std::vector<std::pair<juce::Image, juce::Rectangle<int>>>& overlays)
 {
     juce::Image image (juce::Image::ARGB, width, height, true);
     juce::Graphics g (image);
@@ -332,8 +347,15 @@ juce::ComponentPeer& DesktopWindow::peer() const
     return *component.getPeer();
 }
 
+namespace
+{
+// One clock for every PeerMouse: JUCE's mouse source outlives them, and an event stamped earlier than
+// the last one it saw would count as the second click of a double-click.
+juce::int64 latestEventTime = 0;
+} // namespace
+
 PeerMouse::PeerMouse (juce::Component& windowComponent) :
-    window (windowComponent), time (juce::Time::currentTimeMillis())
+    window (windowComponent), time (juce::jmax (juce::Time::currentTimeMillis(), latestEventTime + 1000))
 {
 }
 
@@ -348,7 +370,8 @@ PeerMouse::~PeerMouse()
 void PeerMouse::send (juce::Point<float> at, juce::ModifierKeys mods)
 {
     position = at;
-    time += 20;
+    time = juce::jmax (time, latestEventTime) + 20;
+    latestEventTime = time;
     juce::ModifierKeys::currentModifiers = mods;
 
     if (auto* peer = window.getPeer())
@@ -387,6 +410,7 @@ void PeerMouse::release()
     held = held.withoutMouseButtons();
     send (position, held);
     time += 1000;
+    latestEventTime = time;
 }
 
 void PeerMouse::click (juce::Point<float> at, juce::ModifierKeys mods)
@@ -413,7 +437,8 @@ void PeerMouse::wheel (juce::Point<float> at, float deltaY)
     details.isReversed = false;
     details.isSmooth = false;
     details.isInertial = false;
-    time += 20;
+    time = juce::jmax (time, latestEventTime) + 20;
+    latestEventTime = time;
 
     if (auto* peer = window.getPeer())
         peer->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, at, time, details);
@@ -498,8 +523,8 @@ juce::String describe (const std::vector<GestureRecorder::Event>& events)
     juce::StringArray parts;
 
     for (const auto& e : events)
-        parts.add (juce::String (e.index) + ":" + kindName (e.kind)
-                   + (e.kind == GestureRecorder::Kind::value ? "=" + juce::String (e.value, 4) : juce::String()));
+        parts.add (juce::String (e.index) + ":" + kindName (e.kind) +
+                   (e.kind == GestureRecorder::Kind::value ? "=" + juce::String (e.value, 4) : juce::String()));
 
     return "[" + parts.joinIntoString (", ") + "]";
 }
@@ -508,9 +533,9 @@ juce::String describe (const std::vector<GestureRecorder::Event>& events)
 ::testing::AssertionResult GestureRecorder::oneCompleteGesture (const juce::AudioProcessorParameter& parameter) const
 {
     const auto mine = eventsFor (parameter);
-    const bool shaped = mine.size() >= 3 && mine.front().kind == Kind::begin && mine.back().kind == Kind::end
-                        && std::all_of (mine.begin() + 1, mine.end() - 1,
-                                        [] (const Event& e) { return e.kind == Kind::value; });
+    const bool shaped =
+        mine.size() >= 3 && mine.front().kind == Kind::begin && mine.back().kind == Kind::end &&
+        std::all_of (mine.begin() + 1, mine.end() - 1, [] (const Event& e) { return e.kind == Kind::value; });
 
     if (shaped)
         return ::testing::AssertionSuccess();
@@ -519,29 +544,32 @@ juce::String describe (const std::vector<GestureRecorder::Event>& events)
                                          << " instead of one begin, values, one end";
 }
 
-::testing::AssertionResult GestureRecorder::everyWriteInsideBalancedGestures() const
+::testing::AssertionResult GestureRecorder::everyWriteInsideBalancedGestures (const std::set<int>& hostWritten) const
 {
     std::map<int, int> open;
     const auto all = events();
 
     for (const auto& e : all)
     {
+        if (hostWritten.count (e.index) > 0)
+            continue;
+
         auto& depth = open[e.index];
 
         if (e.kind == Kind::begin)
             ++depth;
         else if (e.kind == Kind::end && --depth < 0)
-            return ::testing::AssertionFailure() << "parameter " << e.index << " ended a gesture it never began in "
-                                                 << describe (all);
+            return ::testing::AssertionFailure()
+                   << "parameter " << e.index << " ended a gesture it never began in " << describe (all);
         else if (e.kind == Kind::value && depth <= 0)
-            return ::testing::AssertionFailure() << "parameter " << e.index << " written outside a gesture in "
-                                                 << describe (all);
+            return ::testing::AssertionFailure()
+                   << "parameter " << e.index << " written outside a gesture in " << describe (all);
     }
 
     for (const auto& [index, depth] : open)
         if (depth != 0)
-            return ::testing::AssertionFailure() << "parameter " << index << " left a gesture open in "
-                                                 << describe (all);
+            return ::testing::AssertionFailure()
+                   << "parameter " << index << " left a gesture open in " << describe (all);
 
     return ::testing::AssertionSuccess();
 }

@@ -127,10 +127,16 @@ float meanDifference (const juce::Image& a, const juce::Image& b, juce::Rectangl
 ::testing::AssertionResult differsFrom (const juce::Image& actual, const juce::Image& other, const NamedArea& where,
                                         float threshold = 4.0f);
 
+/** EXPECT that over a named rectangle an image is much nearer to `expected` than to `other` (its mean
+    difference from `expected` is at most a quarter of that from `other`): for states whose pictures
+    differ only in a small part of the rectangle, such as a lamp in its switch's area. */
+::testing::AssertionResult showsRatherThan (const juce::Image& actual, const juce::Image& expected,
+                                            const juce::Image& other, const NamedArea& where);
+
 /** A reference picture: an opaque copy of `base` (drawn stretched over width x height) with each
     overlay drawn stretched into its rectangle, as a page paints its artwork. */
 juce::Image composeReference (const juce::Image& base, int width, int height,
-                              std::initializer_list<std::pair<juce::Image, juce::Rectangle<int>>> overlays);
+                              const std::vector<std::pair<juce::Image, juce::Rectangle<int>>>& overlays);
 
 //==============================================================================
 /** Puts a component on the desktop (a real window on the virtual display) for its lifetime, so that
@@ -150,8 +156,8 @@ private:
 
 /** A synthetic mouse that acts through a desktop window's peer, in the window component's own
     coordinates: the component under the point gets the events, its mouse listeners too. Each event
-    is stamped with a private clock that moves 20 ms per event and 1 s after a release, so that
-    separate clicks never join into a double-click. */
+    is stamped with a clock shared by all of them that moves 20 ms per event and 1 s after a release,
+    so that separate clicks never join into a double-click. */
 class PeerMouse
 {
 public:
@@ -218,8 +224,9 @@ public:
     /** Exactly one begin, then at least one value change, then one end, for that parameter. */
     ::testing::AssertionResult oneCompleteGesture (const juce::AudioProcessorParameter& parameter) const;
     /** Every value change lies inside an open gesture of its parameter, and every gesture that began
-        also ended (none ends that did not begin). */
-    ::testing::AssertionResult everyWriteInsideBalancedGestures() const;
+        also ended (none ends that did not begin). Parameters in `hostWritten` (set by the test as a
+        host would, without gestures) are left out. */
+    ::testing::AssertionResult everyWriteInsideBalancedGestures (const std::set<int>& hostWritten = {}) const;
 
 private:
     void parameterValueChanged (int parameterIndex, float newValue) override;
