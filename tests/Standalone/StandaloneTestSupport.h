@@ -20,12 +20,14 @@ inline void deliverPostedMessages()
     }
 }
 
-/** A fresh folder under the system's temporary folder, deleted with its contents afterwards. */
+/** A fresh folder under the system's temporary folder, deleted with its contents afterwards. Its name
+    is unique across processes: ctest runs the tests side by side, and two processes asking for the
+    first nonexistent name at once would share one folder. */
 struct TemporaryFolder
 {
     TemporaryFolder()
         : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("vortane-standalone-test", {}, false))
+                      .getChildFile ("vortane-standalone-test-" + juce::Uuid().toString()))
     {
         folder.createDirectory();
     }

@@ -170,7 +170,7 @@ class Vst3FreshInstanceTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vortane-host-home", "");
+        home = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vortane-host-home-" + juce::Uuid().toString());
         ASSERT_TRUE (home.createDirectory().wasOk());
 
         if (const auto* previous = std::getenv ("HOME"))
