@@ -1,5 +1,6 @@
 #pragma once
 
+#include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_core/juce_core.h>
 
 #include <csignal>
@@ -69,4 +70,31 @@ struct DummyJackServer
     }
 
     pid_t pid = -1;
+
+    /** Waits until a JACK device of the running server shows both playback ports and an input: the
+        server takes a moment to come up, its ports one after the other. */
+    static bool waitUntilReady()
+    {
+        for (int attempt = 0; attempt < 100; ++attempt)
+        {
+            juce::Thread::sleep (50);
+            juce::AudioDeviceManager probe;
+
+            for (auto* type : probe.getAvailableDeviceTypes())
+            {
+                if (type->getTypeName() != "JACK")
+                    continue;
+
+                type->scanForDevices();
+                const auto names = type->getDeviceNames (false);
+
+                if (! names.isEmpty())
+                    if (std::unique_ptr<juce::AudioIODevice> jackDevice { type->createDevice (names[0], names[0]) })
+                        if (jackDevice->getOutputChannelNames().size() >= 2 && jackDevice->getInputChannelNames().size() >= 1)
+                            return true;
+            }
+        }
+
+        return false;
+    }
 };

@@ -1,0 +1,417 @@
+#include "Standalone/DummyJackServer.h"
+
+#include "PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// The built standalone program, started as a player would start it: its own HOME, the display of
+// this test (Xvfb under ctest), then closed through its window.
+namespace
+{
+const juce::File program (VORTANE_STANDALONE_BINARY);
+
+/** A child process with a modified environment; its stdout and stderr go to one file. */
+class RunningProgram
+{
+public:
+    RunningProgram (const juce::File& home, bool withDisplay)
+        : output (home.getChildFile ("program-output.txt"))
+    {
+        const auto homePath = home.getFullPathName().toStdString();
+        const auto outputPath = output.getFullPathName().toStdString();
+        const auto programPath = program.getFullPathName().toStdString();
+
+        pid = fork();
+
+        if (pid == 0)
+        {
+            setenv ("HOME", homePath.c_str(), 1);
+
+            if (! withDisplay)
+                unsetenv ("DISPLAY");
+
+            if (auto* file = freopen (outputPath.c_str(), "w", stdout))
+                dup2 (fileno (file), STDERR_FILENO);
+
+            execl (programPath.c_str(), programPath.c_str(), static_cast<char*> (nullptr));
+            _exit (127);
+        }
+    }
+
+    ~RunningProgram()
+    {
+        if (pid > 0 && exitStatus == notExited)
+        {
+            ::kill (pid, SIGKILL);
+            waitpid (pid, nullptr, 0);
+        }
+    }
+
+    /** The exit status, or notExited after the time-out; a death by signal gives 128 + signal. */
+    int waitForExit (int timeoutMs)
+    {
+        for (int waited = 0; exitStatus == notExited && waited < timeoutMs; waited += 20)
+        {
+            int status = 0;
+
+            if (waitpid (pid, &status, WNOHANG) == pid)
+                exitStatus = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+            else
+                juce::Thread::sleep (20);
+        }
+
+        return exitStatus;
+    }
+
+    juce::String getOutput() const { return output.loadFileAsString(); }
+
+    static constexpr int notExited = -1;
+    pid_t pid = -1;
+    int exitStatus = notExited;
+    juce::File output;
+};
+
+/** This test's own connection to the display, for finding, photographing and closing the window. */
+class XDisplay
+{
+public:
+    XDisplay() : display (XOpenDisplay (nullptr))
+    {
+        // A window manager would have made these atoms long before; JUCE looks them up only if they
+        // exist when the program starts, and without them it would not hear the close request.
+        if (display != nullptr)
+        {
+            protocols = XInternAtom (display, "WM_PROTOCOLS", False);
+            deleteWindow = XInternAtom (display, "WM_DELETE_WINDOW", False);
+            XSync (display, False);
+        }
+    }
+    ~XDisplay()
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+
+    /** The top-level window titled "VORTANE" that is mapped, waiting up to the time-out. */
+    Window waitForWindow (int timeoutMs)
+    {
+        for (int waited = 0; waited < timeoutMs; waited += 50)
+        {
+            if (auto found = findMapped ("VORTANE"))
+                return found;
+
+            juce::Thread::sleep (50);
+        }
+
+        return 0;
+    }
+
+    juce::Rectangle<int> getBounds (Window window)
+    {
+        XWindowAttributes attributes {};
+        XGetWindowAttributes (display, window, &attributes);
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates (display, window, DefaultRootWindow (display), 0, 0, &x, &y, &child);
+        return { x, y, attributes.width, attributes.height };
+    }
+
+    juce::Image capture (Window window)
+    {
+        const auto bounds = getBounds (window);
+        auto* xImage = XGetImage (display, window, 0, 0, (unsigned int) bounds.getWidth(), (unsigned int) bounds.getHeight(),
+                                  AllPlanes, ZPixmap);
+
+        if (xImage == nullptr)
+            return {};
+
+        juce::Image image (juce::Image::RGB, bounds.getWidth(), bounds.getHeight(), false);
+
+        for (int y = 0; y < bounds.getHeight(); ++y)
+            for (int x = 0; x < bounds.getWidth(); ++x)
+            {
+                const auto pixel = XGetPixel (xImage, x, y);
+                image.setPixelAt (x, y, juce::Colour ((juce::uint8) ((pixel >> 16) & 0xff), (juce::uint8) ((pixel >> 8) & 0xff),
+                                                      (juce::uint8) (pixel & 0xff)));
+            }
+
+        XDestroyImage (xImage);
+        return image;
+    }
+
+    /** What the window manager's close button sends. */
+    void requestClose (Window window)
+    {
+        XEvent event {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = protocols;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = (long) deleteWindow;
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent (display, window, False, NoEventMask, &event);
+        XFlush (display);
+    }
+
+    juce::Rectangle<int> getScreenArea() const
+    {
+        return { 0, 0, DisplayWidth (display, DefaultScreen (display)), DisplayHeight (display, DefaultScreen (display)) };
+    }
+
+    Display* display;
+
+private:
+    Atom protocols = 0, deleteWindow = 0;
+
+    /** WM_NAME in whatever encoding it was stored (JUCE stores UTF-8, which XFetchName skips). */
+    juce::String readName (Window window)
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long numItems = 0, bytesLeft = 0;
+        unsigned char* data = nullptr;
+        juce::String name;
+
+        if (XGetWindowProperty (display, window, XA_WM_NAME, 0, 256, False, AnyPropertyType, &type, &format, &numItems,
+                                &bytesLeft, &data) == Success
+            && data != nullptr)
+        {
+            if (format == 8)
+                name = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) numItems);
+
+            XFree (data);
+        }
+
+        return name;
+    }
+
+    Window findMapped (const char* title)
+    {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        Window result = 0;
+
+        if (XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count) == 0)
+            return 0;
+
+        for (unsigned int i = 0; i < count && result == 0; ++i)
+        {
+            XWindowAttributes attributes {};
+
+            if (readName (children[i]) == title && XGetWindowAttributes (display, children[i], &attributes) != 0
+                && attributes.map_state == IsViewable)
+                result = children[i];
+        }
+
+        if (children != nullptr)
+            XFree (children);
+
+        return result;
+    }
+};
+
+/** A fresh HOME whose settings already record that the recordings folder was asked for, so that no
+    folder chooser opens (unless the test wants one). */
+struct ProgramHome
+{
+    ProgramHome()
+    {
+        home.createDirectory();
+        settingsFile.getParentDirectory().createDirectory();
+    }
+
+    ~ProgramHome() { home.deleteRecursively(); }
+
+    void seedSettings (const juce::StringPairArray& values)
+    {
+        juce::XmlElement root ("PROPERTIES");
+
+        for (auto& key : values.getAllKeys())
+        {
+            auto* entry = root.createNewChildElement ("VALUE");
+            entry->setAttribute ("name", key);
+            entry->setAttribute ("val", values[key]);
+        }
+
+        root.writeTo (settingsFile);
+    }
+
+    std::unique_ptr<juce::PropertiesFile> readSettings() const
+    {
+        juce::PropertiesFile::Options options;
+        options.storageFormat = juce::PropertiesFile::storeAsXML;
+        return std::make_unique<juce::PropertiesFile> (settingsFile, options);
+    }
+
+    juce::File home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vortane-home", {}, false);
+    juce::File settingsFile = home.getChildFile (".config").getChildFile ("VORTANE").getChildFile ("VORTANE.settings");
+};
+
+juce::StringPairArray promptedAlready()
+{
+    juce::StringPairArray values;
+    values.set ("recordingsFolderPrompted", "1");
+    return values;
+}
+
+/** The size the processor's editor has, as the program's window will hold it under the banner. */
+juce::Rectangle<int> editorBounds()
+{
+    VortaneAudioProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    auto bounds = editor->getLocalBounds();
+    processor.editorBeingDeleted (editor.get());
+    return bounds;
+}
+
+juce::File screenshotFolder()
+{
+    juce::File folder (VORTANE_STANDALONE_SCREENSHOT_DIR);
+    folder.createDirectory();
+    return folder;
+}
+
+bool sameColour (juce::Colour a, juce::Colour b, int tolerance)
+{
+    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+           && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
+}
+} // namespace
+
+TEST (StandaloneProgram, WithoutADisplayItSaysSoAndFails)
+{
+    ProgramHome home;
+    RunningProgram run (home.home, false);
+    ASSERT_GT (run.pid, 0);
+
+    EXPECT_EQ (run.waitForExit (15000), 1) << run.getOutput();
+    EXPECT_TRUE (run.getOutput().contains ("no display was found")) << run.getOutput();
+}
+
+TEST (StandaloneProgram, StartsMutedUnderTheBannerAndKeepsItsSettings)
+{
+    XDisplay x;
+    ASSERT_NE (x.display, nullptr) << "no display: run under xvfb-run";
+
+    ProgramHome home;
+    home.seedSettings (promptedAlready());
+    const auto editor = editorBounds();
+
+    Window window = 0;
+    juce::Rectangle<int> firstBounds;
+    {
+        RunningProgram run (home.home, true);
+        window = x.waitForWindow (20000);
+        ASSERT_NE (window, 0u) << run.getOutput();
+        juce::Thread::sleep (1500); // the first paint and the mute fade
+
+        firstBounds = x.getBounds (window);
+        EXPECT_EQ (firstBounds.getWidth(), editor.getWidth());
+        EXPECT_EQ (firstBounds.getHeight(), editor.getHeight() + 49);
+
+        if (editor.getWidth() == 992 && editor.getHeight() == 720)
+        {
+            EXPECT_EQ (firstBounds.getHeight(), 769);
+        }
+
+        const auto screen = x.getScreenArea();
+        EXPECT_EQ (firstBounds.getCentre().x, screen.getCentreX()) << "centred at the first start";
+
+        const auto shot = x.capture (window);
+        ASSERT_TRUE (shot.isValid());
+        const auto file = screenshotFolder().getChildFile ("standalone-window.png");
+        file.deleteFile();
+        juce::FileOutputStream stream (file);
+        juce::PNGImageFormat().writeImageToStream (shot, stream);
+
+        // MUTED is red; REC, disabled, is not; the hint is light text.
+        EXPECT_TRUE (sameColour (shot.getPixelAt (22, 12), juce::Colour (0xFF952020), 8)) << shot.getPixelAt (22, 12).toString();
+        const auto rec = shot.getPixelAt (shot.getWidth() - 248 + 6, 12);
+        EXPECT_LT (rec.getRed() - rec.getGreen(), 16) << rec.toString();
+
+        auto lightest = 0;
+
+        for (int px = 136; px < juce::jmin (shot.getWidth() - 248, 400); ++px)
+            for (int py = 12; py < 36; ++py)
+                lightest = juce::jmax (lightest, juce::roundToInt (shot.getPixelAt (px, py).getBrightness() * 255.0f));
+
+        EXPECT_GT (lightest, 200) << "the mute hint is shown";
+
+        x.requestClose (window);
+        EXPECT_EQ (run.waitForExit (15000), 0) << run.getOutput();
+    }
+
+    ASSERT_TRUE (home.settingsFile.existsAsFile()) << "the settings go to ~/.config/VORTANE/VORTANE.settings";
+    EXPECT_FALSE (home.home.getChildFile (".VORTANE").exists());
+
+    auto settings = home.readSettings();
+
+    for (auto* key : { "filterState", "audioSetup", "shouldMuteInput", "windowX", "windowY" })
+        EXPECT_TRUE (settings->containsKey (key)) << key;
+
+    EXPECT_TRUE (settings->getBoolValue ("shouldMuteInput", false));
+    EXPECT_EQ (settings->getIntValue ("windowX"), firstBounds.getX());
+    EXPECT_EQ (settings->getIntValue ("windowY"), firstBounds.getY());
+
+    // A saved position partly off the screen is pulled back in at the next start.
+    settings->setValue ("windowX", 100000);
+    settings->setValue ("windowY", 30);
+    settings->saveIfNeeded();
+    settings.reset();
+
+    {
+        RunningProgram run (home.home, true);
+        window = x.waitForWindow (20000);
+        ASSERT_NE (window, 0u) << run.getOutput();
+        juce::Thread::sleep (500);
+
+        const auto bounds = x.getBounds (window);
+        EXPECT_EQ (bounds.getRight(), x.getScreenArea().getRight());
+        EXPECT_EQ (bounds.getY(), 30);
+
+        x.requestClose (window);
+        EXPECT_EQ (run.waitForExit (15000), 0) << run.getOutput();
+    }
+}
+
+TEST (StandaloneProgram, PlaysOnTheJackDummyBackend)
+{
+    const auto jackd = DummyJackServer::findJackd();
+
+    if (! jackd.existsAsFile())
+        GTEST_SKIP() << "jackd (Debian package jackd2) is not installed";
+
+    XDisplay x;
+    ASSERT_NE (x.display, nullptr) << "no display: run under xvfb-run";
+
+    PrivateJackServerName serverName; // inherited by the program
+    DummyJackServer server (jackd, serverName.name);
+    ASSERT_GT (server.pid, 0);
+    ASSERT_TRUE (DummyJackServer::waitUntilReady()) << "the dummy JACK server did not come up";
+
+    ProgramHome home;
+    home.seedSettings (promptedAlready());
+
+    {
+        RunningProgram run (home.home, true);
+        const auto window = x.waitForWindow (20000);
+        ASSERT_NE (window, 0u) << run.getOutput();
+        juce::Thread::sleep (1500);
+
+        x.requestClose (window);
+        EXPECT_EQ (run.waitForExit (15000), 0) << run.getOutput();
+    }
+
+    auto settings = home.readSettings();
+    const auto setup = settings->getXmlValue ("audioSetup");
+    ASSERT_NE (setup, nullptr);
+    EXPECT_EQ (setup->getStringAttribute ("deviceType"), "JACK");
+}
