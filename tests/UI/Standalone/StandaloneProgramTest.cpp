@@ -9,22 +9,87 @@
 #include <X11/Xutil.h>
 
 #include <csignal>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-// The built standalone program, started as a player would start it: its own HOME, the display of
-// this test (Xvfb under ctest), then closed through its window.
+// The built standalone program, started as a player would start it: its own HOME and a virtual
+// display of its own (other tests put windows on the shared one at the same time), then closed
+// through its window.
 namespace
 {
 const juce::File program (VORTANE_STANDALONE_BINARY);
+
+/** An Xvfb server of this test's own, on a display number it picks itself. */
+class PrivateXServer
+{
+public:
+    PrivateXServer()
+    {
+        if (! juce::File (xvfb).existsAsFile())
+            return;
+
+        int fds[2] = { -1, -1 };
+
+        if (pipe (fds) != 0)
+            return;
+
+        pid = fork();
+
+        if (pid == 0)
+        {
+            close (fds[0]);
+            const auto fd = std::to_string (fds[1]);
+            execl (xvfb, xvfb, "-displayfd", fd.c_str(), "-screen", "0", "1400x1000x24", "-nolisten", "tcp",
+                   static_cast<char*> (nullptr));
+            _exit (127);
+        }
+
+        close (fds[1]);
+        std::string number;
+        pollfd reader { fds[0], POLLIN, 0 };
+
+        // Xvfb writes its display number and a line break once it accepts connections.
+        while (number.find ('\n') == std::string::npos && poll (&reader, 1, 10000) > 0)
+        {
+            char buffer[16] = {};
+            const auto got = read (fds[0], buffer, sizeof (buffer));
+
+            if (got <= 0)
+                break;
+
+            number.append (buffer, (size_t) got);
+        }
+
+        close (fds[0]);
+
+        if (number.find ('\n') != std::string::npos)
+            name = ":" + juce::String (number).trim();
+    }
+
+    ~PrivateXServer()
+    {
+        if (pid > 0)
+        {
+            ::kill (pid, SIGTERM);
+            waitpid (pid, nullptr, 0);
+        }
+    }
+
+    static constexpr const char* xvfb = "/usr/bin/Xvfb";
+    pid_t pid = -1;
+    juce::String name;
+};
 
 /** A child process with a modified environment; its stdout and stderr go to one file. */
 class RunningProgram
 {
 public:
-    RunningProgram (const juce::File& home, bool withDisplay)
+    /** An empty display name starts the program without DISPLAY. */
+    RunningProgram (const juce::File& home, const juce::String& displayName)
         : output (home.getChildFile ("program-output.txt"))
     {
+        const auto displayText = displayName.toStdString();
         const auto homePath = home.getFullPathName().toStdString();
         const auto outputPath = output.getFullPathName().toStdString();
         const auto programPath = program.getFullPathName().toStdString();
@@ -35,8 +100,10 @@ public:
         {
             setenv ("HOME", homePath.c_str(), 1);
 
-            if (! withDisplay)
+            if (displayText.empty())
                 unsetenv ("DISPLAY");
+            else
+                setenv ("DISPLAY", displayText.c_str(), 1);
 
             if (auto* file = freopen (outputPath.c_str(), "w", stdout))
                 dup2 (fileno (file), STDERR_FILENO);
@@ -83,7 +150,8 @@ public:
 class XDisplay
 {
 public:
-    XDisplay() : display (XOpenDisplay (nullptr))
+    explicit XDisplay (const juce::String& displayName)
+        : display (displayName.isEmpty() ? nullptr : XOpenDisplay (displayName.toRawUTF8())), name (displayName)
     {
         // A window manager would have made these atoms long before; JUCE looks them up only if they
         // exist when the program starts, and without them it would not hear the close request.
@@ -100,12 +168,13 @@ public:
             XCloseDisplay (display);
     }
 
-    /** The top-level window titled "VORTANE" that is mapped, waiting up to the time-out. */
-    Window waitForWindow (int timeoutMs)
+    /** The mapped top-level window titled "VORTANE" of that process (other tests may show windows
+        of the same title on this display at the same time), waiting up to the time-out. */
+    Window waitForWindow (pid_t owner, int timeoutMs)
     {
         for (int waited = 0; waited < timeoutMs; waited += 50)
         {
-            if (auto found = findMapped ("VORTANE"))
+            if (auto found = findMapped ("VORTANE", owner))
                 return found;
 
             juce::Thread::sleep (50);
@@ -167,6 +236,7 @@ public:
     }
 
     Display* display;
+    juce::String name;
 
 private:
     Atom protocols = 0, deleteWindow = 0;
@@ -178,22 +248,43 @@ private:
         int format = 0;
         unsigned long numItems = 0, bytesLeft = 0;
         unsigned char* data = nullptr;
-        juce::String name;
+        juce::String text;
 
         if (XGetWindowProperty (display, window, XA_WM_NAME, 0, 256, False, AnyPropertyType, &type, &format, &numItems,
                                 &bytesLeft, &data) == Success
             && data != nullptr)
         {
             if (format == 8)
-                name = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) numItems);
+                text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) numItems);
 
             XFree (data);
         }
 
-        return name;
+        return text;
     }
 
-    Window findMapped (const char* title)
+    long readPid (Window window)
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long numItems = 0, bytesLeft = 0;
+        unsigned char* data = nullptr;
+        long pid = -1;
+
+        if (XGetWindowProperty (display, window, XInternAtom (display, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL, &type,
+                                &format, &numItems, &bytesLeft, &data) == Success
+            && data != nullptr)
+        {
+            if (format == 32 && numItems == 1)
+                pid = *reinterpret_cast<long*> (data);
+
+            XFree (data);
+        }
+
+        return pid;
+    }
+
+    Window findMapped (const char* title, pid_t owner)
     {
         Window root = 0, parent = 0, *children = nullptr;
         unsigned int count = 0;
@@ -206,7 +297,8 @@ private:
         {
             XWindowAttributes attributes {};
 
-            if (readName (children[i]) == title && XGetWindowAttributes (display, children[i], &attributes) != 0
+            if (readName (children[i]) == title && readPid (children[i]) == (long) owner
+                && XGetWindowAttributes (display, children[i], &attributes) != 0
                 && attributes.map_state == IsViewable)
                 result = children[i];
         }
@@ -289,7 +381,7 @@ bool sameColour (juce::Colour a, juce::Colour b, int tolerance)
 TEST (StandaloneProgram, WithoutADisplayItSaysSoAndFails)
 {
     ProgramHome home;
-    RunningProgram run (home.home, false);
+    RunningProgram run (home.home, {});
     ASSERT_GT (run.pid, 0);
 
     EXPECT_EQ (run.waitForExit (15000), 1) << run.getOutput();
@@ -298,8 +390,13 @@ TEST (StandaloneProgram, WithoutADisplayItSaysSoAndFails)
 
 TEST (StandaloneProgram, StartsMutedUnderTheBannerAndKeepsItsSettings)
 {
-    XDisplay x;
-    ASSERT_NE (x.display, nullptr) << "no display: run under xvfb-run";
+    PrivateXServer server;
+
+    if (server.name.isEmpty())
+        GTEST_SKIP() << "Xvfb (Debian package xvfb) did not start";
+
+    XDisplay x (server.name);
+    ASSERT_NE (x.display, nullptr);
 
     ProgramHome home;
     home.seedSettings (promptedAlready());
@@ -308,8 +405,8 @@ TEST (StandaloneProgram, StartsMutedUnderTheBannerAndKeepsItsSettings)
     Window window = 0;
     juce::Rectangle<int> firstBounds;
     {
-        RunningProgram run (home.home, true);
-        window = x.waitForWindow (20000);
+        RunningProgram run (home.home, x.name);
+        window = x.waitForWindow (run.pid, 20000);
         ASSERT_NE (window, 0u) << run.getOutput();
         juce::Thread::sleep (1500); // the first paint and the mute fade
 
@@ -368,8 +465,8 @@ TEST (StandaloneProgram, StartsMutedUnderTheBannerAndKeepsItsSettings)
     settings.reset();
 
     {
-        RunningProgram run (home.home, true);
-        window = x.waitForWindow (20000);
+        RunningProgram run (home.home, x.name);
+        window = x.waitForWindow (run.pid, 20000);
         ASSERT_NE (window, 0u) << run.getOutput();
         juce::Thread::sleep (500);
 
@@ -389,8 +486,13 @@ TEST (StandaloneProgram, PlaysOnTheJackDummyBackend)
     if (! jackd.existsAsFile())
         GTEST_SKIP() << "jackd (Debian package jackd2) is not installed";
 
-    XDisplay x;
-    ASSERT_NE (x.display, nullptr) << "no display: run under xvfb-run";
+    PrivateXServer xServer;
+
+    if (xServer.name.isEmpty())
+        GTEST_SKIP() << "Xvfb (Debian package xvfb) did not start";
+
+    XDisplay x (xServer.name);
+    ASSERT_NE (x.display, nullptr);
 
     PrivateJackServerName serverName; // inherited by the program
     DummyJackServer server (jackd, serverName.name);
@@ -401,8 +503,8 @@ TEST (StandaloneProgram, PlaysOnTheJackDummyBackend)
     home.seedSettings (promptedAlready());
 
     {
-        RunningProgram run (home.home, true);
-        const auto window = x.waitForWindow (20000);
+        RunningProgram run (home.home, x.name);
+        const auto window = x.waitForWindow (run.pid, 20000);
         ASSERT_NE (window, 0u) << run.getOutput();
         juce::Thread::sleep (1500);
 
