@@ -9,6 +9,7 @@
 #include <X11/Xutil.h>
 
 #include <csignal>
+#include <functional>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,7 +21,8 @@ namespace
 {
 const juce::File program (VORTANE_STANDALONE_BINARY);
 
-/** An Xvfb server of this test's own, on a display number it picks itself. */
+/** An Xvfb server of this test's own. Its display number is taken well above 0: JUCE falls back to
+    ":0" when DISPLAY is unset, so a server there would give the program without DISPLAY a display. */
 class PrivateXServer
 {
 public:
@@ -29,28 +31,46 @@ public:
         if (! juce::File (xvfb).existsAsFile())
             return;
 
+        const auto first = 300 + (int) (getpid() % 400);
+
+        for (int number = first; number < first + 20 && name.isEmpty(); ++number)
+            if (! juce::File ("/tmp/.X" + juce::String (number) + "-lock").exists())
+                start (number);
+    }
+
+    ~PrivateXServer() { stop(); }
+
+    static constexpr const char* xvfb = "/usr/bin/Xvfb";
+    pid_t pid = -1;
+    juce::String name;
+
+private:
+    void start (int number)
+    {
         int fds[2] = { -1, -1 };
 
         if (pipe (fds) != 0)
             return;
 
+        const auto display = ":" + std::to_string (number);
         pid = fork();
 
         if (pid == 0)
         {
             close (fds[0]);
             const auto fd = std::to_string (fds[1]);
-            execl (xvfb, xvfb, "-displayfd", fd.c_str(), "-screen", "0", "1400x1000x24", "-nolisten", "tcp",
+            execl (xvfb, xvfb, display.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1400x1000x24", "-nolisten", "tcp",
                    static_cast<char*> (nullptr));
             _exit (127);
         }
 
         close (fds[1]);
-        std::string number;
+        std::string reply;
         pollfd reader { fds[0], POLLIN, 0 };
 
-        // Xvfb writes its display number and a line break once it accepts connections.
-        while (number.find ('\n') == std::string::npos && poll (&reader, 1, 10000) > 0)
+        // Xvfb writes its display number and a line break once it accepts connections; it closes the
+        // pipe without a word when the number is taken.
+        while (reply.find ('\n') == std::string::npos && poll (&reader, 1, 10000) > 0)
         {
             char buffer[16] = {};
             const auto got = read (fds[0], buffer, sizeof (buffer));
@@ -58,27 +78,27 @@ public:
             if (got <= 0)
                 break;
 
-            number.append (buffer, (size_t) got);
+            reply.append (buffer, (size_t) got);
         }
 
         close (fds[0]);
 
-        if (number.find ('\n') != std::string::npos)
-            name = ":" + juce::String (number).trim();
+        if (reply.find ('\n') != std::string::npos)
+            name = display;
+        else
+            stop();
     }
 
-    ~PrivateXServer()
+    void stop()
     {
         if (pid > 0)
         {
             ::kill (pid, SIGTERM);
             waitpid (pid, nullptr, 0);
         }
-    }
 
-    static constexpr const char* xvfb = "/usr/bin/Xvfb";
-    pid_t pid = -1;
-    juce::String name;
+        pid = -1;
+    }
 };
 
 /** A child process with a modified environment; its stdout and stderr go to one file. */
@@ -178,6 +198,22 @@ public:
                 return found;
 
             juce::Thread::sleep (50);
+        }
+
+        return 0;
+    }
+
+    /** Like waitForWindow, but until the window also satisfies `ready`. The window is looked up
+        afresh each time: JUCE may replace a window's X window while it sets it up. */
+    Window waitForWindowWhere (pid_t owner, int timeoutMs, std::function<bool (Window)> ready)
+    {
+        for (int waited = 0; waited < timeoutMs; waited += 100)
+        {
+            if (auto found = findMapped ("VORTANE", owner))
+                if (ready (found))
+                    return found;
+
+            juce::Thread::sleep (100);
         }
 
         return 0;
@@ -343,7 +379,9 @@ struct ProgramHome
         return std::make_unique<juce::PropertiesFile> (settingsFile, options);
     }
 
-    juce::File home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vortane-home", {}, false);
+    // Named after this process: test processes running side by side would otherwise race for one name.
+    juce::File home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getNonexistentChildFile ("vortane-home-" + juce::String ((int) getpid()), {}, false);
     juce::File settingsFile = home.getChildFile (".config").getChildFile ("VORTANE").getChildFile ("VORTANE.settings");
 };
 
@@ -380,6 +418,10 @@ bool sameColour (juce::Colour a, juce::Colour b, int tolerance)
 
 TEST (StandaloneProgram, WithoutADisplayItSaysSoAndFails)
 {
+    // With DISPLAY unset JUCE tries ":0"; a machine that has a server there has a display after all.
+    if (juce::File ("/tmp/.X11-unix/X0").exists())
+        GTEST_SKIP() << "an X server runs on :0, which JUCE uses when DISPLAY is unset";
+
     ProgramHome home;
     RunningProgram run (home.home, {});
     ASSERT_GT (run.pid, 0);
@@ -406,9 +448,16 @@ TEST (StandaloneProgram, StartsMutedUnderTheBannerAndKeepsItsSettings)
     juce::Rectangle<int> firstBounds;
     {
         RunningProgram run (home.home, x.name);
-        window = x.waitForWindow (run.pid, 20000);
+        // The first paint may take a while on a busy machine: wait for the red MUTED button, which
+        // shows once the window has its size and its content.
+        const auto mutedShown = [&x] (Window candidate)
+        {
+            const auto image = x.capture (candidate);
+            return image.isValid() && image.getWidth() > 22 && sameColour (image.getPixelAt (22, 12), juce::Colour (0xFF952020), 8);
+        };
+
+        window = x.waitForWindowWhere (run.pid, 30000, mutedShown);
         ASSERT_NE (window, 0u) << run.getOutput();
-        juce::Thread::sleep (1500); // the first paint and the mute fade
 
         firstBounds = x.getBounds (window);
         EXPECT_EQ (firstBounds.getWidth(), editor.getWidth());
@@ -422,6 +471,7 @@ TEST (StandaloneProgram, StartsMutedUnderTheBannerAndKeepsItsSettings)
         const auto screen = x.getScreenArea();
         EXPECT_EQ (firstBounds.getCentre().x, screen.getCentreX()) << "centred at the first start";
 
+        juce::Thread::sleep (400); // the record button's danger fade (250 ms) has ended
         const auto shot = x.capture (window);
         ASSERT_TRUE (shot.isValid());
         const auto file = screenshotFolder().getChildFile ("standalone-window.png");
@@ -466,10 +516,11 @@ TEST (StandaloneProgram, StartsMutedUnderTheBannerAndKeepsItsSettings)
 
     {
         RunningProgram run (home.home, x.name);
-        window = x.waitForWindow (run.pid, 20000);
+        window = x.waitForWindowWhere (run.pid, 30000, [&x, &firstBounds] (Window candidate)
+                                       { return x.getBounds (candidate).getWidth() == firstBounds.getWidth(); });
         ASSERT_NE (window, 0u) << run.getOutput();
-        juce::Thread::sleep (500);
 
+        juce::Thread::sleep (200);
         const auto bounds = x.getBounds (window);
         EXPECT_EQ (bounds.getRight(), x.getScreenArea().getRight());
         EXPECT_EQ (bounds.getY(), 30);
@@ -504,9 +555,10 @@ TEST (StandaloneProgram, PlaysOnTheJackDummyBackend)
 
     {
         RunningProgram run (home.home, x.name);
-        const auto window = x.waitForWindow (run.pid, 20000);
+        auto window = x.waitForWindowWhere (run.pid, 30000, [&x] (Window candidate) { return x.getBounds (candidate).getWidth() > 200; });
         ASSERT_NE (window, 0u) << run.getOutput();
-        juce::Thread::sleep (1500);
+        juce::Thread::sleep (1500); // playing on JACK's clock
+        window = x.waitForWindow (run.pid, 5000);
 
         x.requestClose (window);
         EXPECT_EQ (run.waitForExit (15000), 0) << run.getOutput();
