@@ -120,6 +120,12 @@ public:
         {
             setenv ("HOME", homePath.c_str(), 1);
 
+            // In a sanitizer build the program's exit would report what libjack and the ALSA plug-ins
+            // keep (JUCE loads and unloads them at run time, so the reports cannot be told apart by
+            // library); the window's own leaks are checked by the in-process suites.
+            const std::string asanOptions = std::string (getenv ("ASAN_OPTIONS") != nullptr ? getenv ("ASAN_OPTIONS") : "") + ":detect_leaks=0";
+            setenv ("ASAN_OPTIONS", asanOptions.c_str(), 1);
+
             if (displayText.empty())
                 unsetenv ("DISPLAY");
             else
