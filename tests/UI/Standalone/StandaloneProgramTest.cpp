@@ -7,6 +7,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 #include <csignal>
 #include <functional>
@@ -211,11 +212,11 @@ public:
 
     /** Like waitForWindow, but until the window also satisfies `ready`. The window is looked up
         afresh each time: JUCE may replace a window's X window while it sets it up. */
-    Window waitForWindowWhere (pid_t owner, int timeoutMs, std::function<bool (Window)> ready)
+    Window waitForWindowWhere (pid_t owner, int timeoutMs, std::function<bool (Window)> ready, const char* title = "VORTANE")
     {
         for (int waited = 0; waited < timeoutMs; waited += 100)
         {
-            if (auto found = findMapped ("VORTANE", owner))
+            if (auto found = findMapped (title, owner))
                 if (ready (found))
                     return found;
 
@@ -224,6 +225,8 @@ public:
 
         return 0;
     }
+
+    bool isShowing (pid_t owner, const char* title) { return findMapped (title, owner) != 0; }
 
     juce::Rectangle<int> getBounds (Window window)
     {
@@ -269,6 +272,24 @@ public:
         event.xclient.data.l[0] = (long) deleteWindow;
         event.xclient.data.l[1] = CurrentTime;
         XSendEvent (display, window, False, NoEventMask, &event);
+        XFlush (display);
+    }
+
+    /** Escape, as a person presses it in that window (JUCE's own folder dialog cancels on it; its
+        window does not close from the title bar). */
+    void pressEscape (Window window)
+    {
+        XEvent event {};
+        event.xkey.type = KeyPress;
+        event.xkey.window = window;
+        event.xkey.root = DefaultRootWindow (display);
+        event.xkey.time = CurrentTime;
+        event.xkey.same_screen = True;
+        event.xkey.x = event.xkey.y = 10;
+        event.xkey.keycode = XKeysymToKeycode (display, XK_Escape);
+        XSendEvent (display, window, True, KeyPressMask, &event);
+        event.xkey.type = KeyRelease;
+        XSendEvent (display, window, True, KeyReleaseMask, &event);
         XFlush (display);
     }
 
@@ -530,6 +551,61 @@ TEST (StandaloneProgram, StartsMutedUnderTheBannerAndKeepsItsSettings)
         const auto bounds = x.getBounds (window);
         EXPECT_EQ (bounds.getRight(), x.getScreenArea().getRight());
         EXPECT_EQ (bounds.getY(), 30);
+
+        x.requestClose (window);
+        EXPECT_EQ (run.waitForExit (15000), 0) << run.getOutput();
+    }
+}
+
+TEST (StandaloneProgram, FirstStartAsksOnceForTheRecordingsFolder)
+{
+    PrivateXServer server;
+
+    if (server.name.isEmpty())
+        GTEST_SKIP() << "Xvfb (Debian package xvfb) did not start";
+
+    XDisplay x (server.name);
+    ASSERT_NE (x.display, nullptr);
+
+    ProgramHome home; // nothing stored: a first start
+    constexpr const char* chooserTitle = "Choose VORTANE recordings folder";
+    const auto anyWindow = [] (Window) { return true; };
+    const auto sizedWindow = [&x] (Window candidate) { return x.getBounds (candidate).getWidth() > 200; };
+
+    {
+        RunningProgram run (home.home, x.name);
+        const auto chooser = x.waitForWindowWhere (run.pid, 30000, anyWindow, chooserTitle);
+        ASSERT_NE (chooser, 0u) << run.getOutput();
+        EXPECT_TRUE (home.home.getChildFile ("Documents/VORTANE/Recordings").isDirectory()) << "the proposed folder is made";
+
+        // Cancelled; pressed again while the dialog may not have the keyboard focus yet.
+        for (int i = 0; i < 200 && x.isShowing (run.pid, chooserTitle); ++i)
+        {
+            if (i % 10 == 0)
+                x.pressEscape (chooser);
+
+            juce::Thread::sleep (50);
+        }
+
+        EXPECT_FALSE (x.isShowing (run.pid, chooserTitle));
+
+        const auto window = x.waitForWindowWhere (run.pid, 30000, sizedWindow);
+        ASSERT_NE (window, 0u);
+        x.requestClose (window);
+        EXPECT_EQ (run.waitForExit (15000), 0) << run.getOutput();
+    }
+
+    auto settings = home.readSettings();
+    EXPECT_TRUE (settings->getBoolValue ("recordingsFolderPrompted", false)) << "cancelling still counts as asked";
+    EXPECT_EQ (settings->getValue ("recordingsFolderPath"), "");
+    settings.reset();
+
+    {
+        RunningProgram run (home.home, x.name);
+        const auto window = x.waitForWindowWhere (run.pid, 30000, sizedWindow);
+        ASSERT_NE (window, 0u) << run.getOutput();
+        juce::Thread::sleep (1000);
+        EXPECT_FALSE (x.isShowing (run.pid, chooserTitle)) << "asked only once";
 
         x.requestClose (window);
         EXPECT_EQ (run.waitForExit (15000), 0) << run.getOutput();
