@@ -279,6 +279,8 @@ TEST_F (PresetPopupTest, KeysMoveSelectAndClose)
         p = open();
         ASSERT_NE (p, nullptr);
         vortane::uitest::dispatchFor (220); // past the call-out's first 200 ms
+        p = popup();
+        ASSERT_NE (p, nullptr) << "the popup stays open until Escape";
         pressKey (p->getList(), juce::KeyPress (juce::KeyPress::escapeKey, mods, 0));
         waitForClose();
         EXPECT_EQ (controller->getPopupCallOut(), nullptr) << "Escape closes, modifiers or not";
