@@ -1,0 +1,186 @@
+#include "UI/Support/EditorFixture.h"
+
+#include "Presets/PresetProvider.h"
+#include "UI/PresetBrowser/PresetBar.h"
+#include "UI/PresetBrowser/PresetBrowserController.h"
+#include "UI/PresetBrowser/PresetPopup.h"
+
+using namespace vortane::uitest;
+
+namespace
+{
+using zelvox::presets::Controller;
+
+/** The shipped editor (its real preset bar) on the virtual display, over two user presets that
+    differ in their input gain, driven by mouse events through the window's peer as a user's are. */
+class EditorPresetBarTest : public EditorTest
+{
+protected:
+    EditorPresetBarTest()
+    {
+        zelvox::presets::ProcessorPresetProvider provider (*processor);
+        const auto factoryDefault = provider.getPresetRootFolder().getChildFile ("Factory/Default.zel");
+
+        // The processor puts the shipped presets in place from its first timer tick.
+        for (int i = 0; i < 200 && !factoryDefault.existsAsFile(); ++i)
+            dispatchFor (10);
+
+        EXPECT_TRUE (factoryDefault.existsAsFile());
+
+        for (const auto& preset : presets)
+        {
+            set ("inputGain", preset.inputGain);
+            EXPECT_TRUE (provider.savePreset (preset.id, false)) << preset.id;
+        }
+
+        EXPECT_TRUE (provider.loadPreset ("Factory/Default"));
+        EXPECT_EQ (processor->getCurrentPresetPath(), "Factory/Default");
+
+        editor = std::make_unique<VortaneAudioProcessorEditor> (*processor);
+        window = std::make_unique<DesktopWindow> (*editor);
+        mouse = std::make_unique<PeerMouse> (*editor);
+        controller = dynamic_cast<Controller*> (editor->getPresetBar());
+        dispatchFor (40);
+    }
+
+    ~EditorPresetBarTest() override
+    {
+        if (controller != nullptr && controller->getPopupCallOut() != nullptr)
+            controller->closePopup();
+
+        dispatchFor (40);
+        mouse.reset();
+        window.reset();
+        editor.reset();
+    }
+
+    Controller::Bar& bar() { return *controller->getBar(); }
+
+    /** A click on one of the bar's buttons, in the editor's coordinates. */
+    void clickOn (juce::Component& button)
+    {
+        mouse->click (editor->getLocalArea (&bar(), button.getBounds()).getCentre().toFloat());
+        dispatchFor (20);
+    }
+
+    juce::String shownName() { return bar().getDisplayButton().getLabel(); }
+
+    /** Waits for the editor to hear of the processor's change (its poller and change message). */
+    bool waitForName (const juce::String& name)
+    {
+        for (int i = 0; i < 100 && shownName() != name; ++i)
+            dispatchFor (10);
+
+        return shownName() == name;
+    }
+
+    struct Preset
+    {
+        const char* id;
+        float inputGain;
+    };
+
+    static constexpr Preset presets[] = {{"User/Alpha", -6.0f}, {"User/Beta", 9.0f}};
+
+    std::unique_ptr<DesktopWindow> window;
+    std::unique_ptr<PeerMouse> mouse;
+    Controller* controller = nullptr;
+};
+
+TEST_F (EditorPresetBarTest, TheRealBarSitsInTheTopBar)
+{
+    ASSERT_NE (controller, nullptr) << "the shipped editor shows the browser's bar, not a stand-in";
+    EXPECT_EQ (bar().getParentComponent(), editor.get());
+    EXPECT_EQ (bar().getBounds(), juce::Rectangle<int> (272, 88, 448, 40));
+    EXPECT_EQ (shownName(), "Default");
+}
+
+struct StepCase
+{
+    char button; // '<' or '>'
+    const char* id;
+    const char* name;
+    float inputGain;
+};
+
+// From "Factory/Default" the user bank comes last: "<" wraps to its end, ">" wraps back to the start.
+const StepCase stepCases[] = {
+    {'<', "User/Beta", "Beta", 9.0f},
+    {'<', "User/Alpha", "Alpha", -6.0f},
+    {'>', "User/Beta", "Beta", 9.0f},
+    {'>', "Factory/Default", "Default", 0.0f},
+};
+
+TEST_F (EditorPresetBarTest, PreviousAndNextLoadTheSoundAndShowItsName)
+{
+    ASSERT_NE (controller, nullptr);
+
+    for (const auto& c : stepCases)
+    {
+        SCOPED_TRACE (juce::String::charToString ((juce::juce_wchar) c.button) + " to " + c.id);
+        clickOn (c.button == '<' ? bar().getPreviousButton() : bar().getNextButton());
+
+        EXPECT_EQ (processor->getCurrentPresetPath(), c.id);
+        EXPECT_NEAR (get ("inputGain"), c.inputGain, 0.01f);
+        EXPECT_FALSE (processor->isPresetModified());
+        EXPECT_TRUE (waitForName (c.name)) << shownName();
+        EXPECT_EQ (bar().getDisplayButton().getTooltip(), c.id);
+    }
+}
+
+TEST_F (EditorPresetBarTest, TurningAKnobMarksTheNameAndTheNextLoadClearsIt)
+{
+    ASSERT_NE (controller, nullptr);
+    clickOn (bar().getPreviousButton());
+    ASSERT_TRUE (waitForName ("Beta"));
+
+    const auto knob = juce::Point<float> (116.0f, 78.0f); // the INPUT knob's centre
+    mouse->press (knob);
+    mouse->dragTo (knob.translated (0.0f, -40.0f));
+    mouse->release();
+
+    EXPECT_NE (get ("inputGain"), 9.0f);
+    EXPECT_TRUE (processor->isPresetModified());
+    EXPECT_TRUE (waitForName ("Beta *")) << shownName();
+
+    clickOn (bar().getPreviousButton());
+    EXPECT_TRUE (waitForName ("Alpha")) << shownName();
+    EXPECT_NEAR (get ("inputGain"), -6.0f, 0.01f);
+}
+
+TEST_F (EditorPresetBarTest, ThePopupOpensOverTheEditorAndAClickOutsideClosesIt)
+{
+    ASSERT_NE (controller, nullptr);
+    clickOn (bar().getDisplayButton());
+
+    auto* box = controller->getPopupCallOut();
+    ASSERT_NE (box, nullptr);
+    EXPECT_EQ (box->getParentComponent(), editor.get());
+    dispatchFor (40);
+    EXPECT_EQ (box->getPosition(), juce::Point<int> (272, 88 + 40 + 6)) << "6 pixels under the bar";
+    EXPECT_EQ (box->getWidth(), 448);
+    EXPECT_GE (editor->getIndexOfChildComponent (box), editor->getIndexOfChildComponent (&bar()))
+        << "over the top bar and the page";
+
+    auto* popup = dynamic_cast<Controller::Popup*> (box->getChildComponent (0));
+    ASSERT_NE (popup, nullptr);
+    bool currentTicked = false;
+
+    for (const auto& row : popup->getVisibleRows())
+        currentTicked = currentTicked || (row.isCurrent && row.id == "Factory/Default");
+
+    EXPECT_TRUE (currentTicked);
+
+    // Past the call-out's first 200 ms a click outside dismisses it, and goes no further: the tab
+    // under it is not selected.
+    dispatchFor (240);
+    const auto tab = editor->getCurrentTab();
+    mouse->click ({(float) 592 + 32, (float) 40 + 16}); // the rack tab
+    for (int i = 0; i < 100 && controller->getPopupCallOut() != nullptr; ++i)
+        dispatchFor (10);
+
+    EXPECT_EQ (controller->getPopupCallOut(), nullptr);
+    EXPECT_EQ (editor->getCurrentTab(), tab);
+    EXPECT_EQ (processor->getCurrentPresetPath(), "Factory/Default");
+}
+} // namespace
