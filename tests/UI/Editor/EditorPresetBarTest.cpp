@@ -1,5 +1,7 @@
 #include "UI/Support/EditorFixture.h"
 
+#include "UI/PresetBrowser/PresetBrowserGuiSupport.h"
+
 #include "Presets/PresetProvider.h"
 #include "UI/PresetBrowser/PresetBar.h"
 #include "UI/PresetBrowser/PresetBrowserController.h"
@@ -182,5 +184,41 @@ TEST_F (EditorPresetBarTest, ThePopupOpensOverTheEditorAndAClickOutsideClosesIt)
     EXPECT_EQ (controller->getPopupCallOut(), nullptr);
     EXPECT_EQ (editor->getCurrentTab(), tab);
     EXPECT_EQ (processor->getCurrentPresetPath(), "Factory/Default");
+}
+
+// Pictures for a person to look at (written when VORTANE_SNAPSHOT_DIR is set): the editor right after
+// a load, both flashes at their strongest, and with the popup open over it.
+TEST_F (EditorPresetBarTest, SnapshotsOfTheLoadFlashAndThePopupOverTheEditor)
+{
+    ASSERT_NE (controller, nullptr);
+    const auto display = editor->getLocalArea (&bar(), bar().getDisplayButton().getBounds());
+    const auto rest = editor->createComponentSnapshot (editor->getLocalBounds());
+
+    mouse->click (editor->getLocalArea (&bar(), bar().getNextButton().getBounds()).getCentre().toFloat());
+    Controller::FlashOverlay* flash = nullptr;
+
+    for (auto* child : bar().getChildren())
+        if (auto* f = dynamic_cast<Controller::FlashOverlay*> (child))
+            flash = f;
+
+    ASSERT_NE (flash, nullptr);
+
+    for (int i = 0; i < 10 && flash->getLevel() < controller->getStyle().flashAlpha; ++i)
+        flash->step();
+
+    const auto flashed = editor->createComponentSnapshot (editor->getLocalBounds());
+    browsertest::writeSnapshot (flashed, "editor-preset-load-flash");
+    EXPECT_GT (meanColour (flashed, display.reduced (40, 4)).getBrightness(),
+               meanColour (rest, display.reduced (40, 4)).getBrightness() + 0.1f)
+        << "the load flash shows over the name";
+
+    dispatchFor (400);
+    clickOn (bar().getDisplayButton());
+    dispatchFor (200); // the fade-in
+    ASSERT_NE (controller->getPopupCallOut(), nullptr);
+    const auto open = editor->createComponentSnapshot (editor->getLocalBounds());
+    browsertest::writeSnapshot (open, "editor-preset-popup-open");
+    const auto below = juce::Rectangle<int> (272, 134, 448, 200);
+    EXPECT_TRUE (differsFrom (open, rest, {"popup under the bar", below}));
 }
 } // namespace
