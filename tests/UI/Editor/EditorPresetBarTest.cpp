@@ -221,4 +221,34 @@ TEST_F (EditorPresetBarTest, SnapshotsOfTheLoadFlashAndThePopupOverTheEditor)
     const auto below = juce::Rectangle<int> (272, 134, 448, 200);
     EXPECT_TRUE (differsFrom (open, rest, {"popup under the bar", below}));
 }
+
+TEST_F (EditorPresetBarTest, ClosingTheEditorWithADialogAndThePopupOpenLeavesTheUsersPresetAlone)
+{
+    ASSERT_NE (controller, nullptr);
+    clickOn (bar().getPreviousButton());
+    ASSERT_EQ (processor->getCurrentPresetPath(), "User/Beta");
+    const auto file = zelvox::presets::getUserPresetFolder().getChildFile ("User/Beta.zel");
+    ASSERT_TRUE (file.existsAsFile());
+
+    controller->beginDelete(); // "Delete Preset" waits for its answer over the editor
+    controller->showPopup();
+    ASSERT_NE (controller->getPopupCallOut(), nullptr);
+    dispatchFor (30); // mid-fade
+
+    mouse.reset();
+    window.reset();
+    editor.reset();
+    controller = nullptr;
+    dispatchFor (60);
+
+    EXPECT_FALSE (zelvox::presets::presetPopupOpen.load());
+    EXPECT_EQ (processor->getCurrentPresetPath(), "User/Beta");
+
+    // A new editor comes back on the same preset.
+    editor = std::make_unique<VortaneAudioProcessorEditor> (*processor);
+    controller = dynamic_cast<Controller*> (editor->getPresetBar());
+    ASSERT_NE (controller, nullptr);
+    EXPECT_EQ (shownName(), "Beta");
+    EXPECT_TRUE (file.existsAsFile()) << "the unanswered delete deleted nothing";
+}
 } // namespace
