@@ -1,6 +1,7 @@
 #include "UI/Support/EditorFixture.h"
 
 #include "UI/PresetBrowser/PresetBrowserGuiSupport.h"
+#include "UI/PresetBrowser/PresetDialogs.h"
 
 #include "Presets/PresetProvider.h"
 #include "UI/PresetBrowser/PresetBar.h"
@@ -66,6 +67,26 @@ protected:
     }
 
     juce::String shownName() { return bar().getDisplayButton().getLabel(); }
+
+    /** The browser's topmost dialog over the editor, as its type, or null. */
+    template <typename Dialog>
+    Dialog* topDialog() const
+    {
+        Dialog* found = nullptr;
+
+        for (auto* child : editor->getChildren())
+            if (auto* overlay = dynamic_cast<zelvox::presets::ModalOverlay*> (child))
+                found = dynamic_cast<Dialog*> (overlay->getContent());
+
+        return found;
+    }
+
+    /** A click on a dialog's button, as a user's. */
+    void press (juce::Button& button)
+    {
+        mouse->click (editor->getLocalArea (button.getParentComponent(), button.getBounds()).getCentre().toFloat());
+        dispatchFor (40);
+    }
 
     /** Waits for the editor to hear of the processor's change (its poller and change message). */
     bool waitForName (const juce::String& name)
@@ -250,5 +271,51 @@ TEST_F (EditorPresetBarTest, ClosingTheEditorWithADialogAndThePopupOpenLeavesThe
     ASSERT_NE (controller, nullptr);
     EXPECT_EQ (shownName(), "Beta");
     EXPECT_TRUE (file.existsAsFile()) << "the unanswered delete deleted nothing";
+}
+
+TEST_F (EditorPresetBarTest, SaveAndDeleteThroughTheEditorsOwnDialogs)
+{
+    ASSERT_NE (controller, nullptr);
+    clickOn (bar().getPreviousButton());
+    set ("inputGain", 4.0f);
+    ASSERT_TRUE (waitForName ("Beta *"));
+
+    clickOn (bar().getPlusButton());
+    auto* prompt = topDialog<zelvox::presets::ZelNamePrompt>();
+    ASSERT_NE (prompt, nullptr) << "the name prompt over the editor";
+    prompt->textEditor.setText ("Gamma");
+    press (prompt->saveButton);
+
+    const auto gamma = zelvox::presets::getUserPresetFolder().getChildFile ("User/Gamma.zel");
+    EXPECT_TRUE (gamma.existsAsFile());
+    EXPECT_EQ (topDialog<zelvox::presets::ZelDialogBase>(), nullptr);
+    EXPECT_EQ (processor->getCurrentPresetPath(), "User/Gamma");
+    EXPECT_TRUE (waitForName ("Gamma")) << shownName();
+
+    clickOn (bar().getDisplayButton());
+    dispatchFor (240);
+    auto* box = controller->getPopupCallOut();
+    ASSERT_NE (box, nullptr);
+    auto* popup = dynamic_cast<Controller::Popup*> (box->getChildComponent (0));
+    ASSERT_NE (popup, nullptr);
+    const auto& rows = popup->getVisibleRows();
+    int deleteRow = -1;
+
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].kind == zelvox::presets::PresetPopupRow::Kind::deleteCurrentPreset)
+            deleteRow = (int) i;
+
+    ASSERT_GE (deleteRow, 0);
+    popup->activateRow (deleteRow);
+    dispatchFor (40);
+
+    auto* confirm = topDialog<zelvox::presets::ZelConfirm>();
+    ASSERT_NE (confirm, nullptr) << "the delete question over the editor";
+    press (confirm->confirmButton);
+
+    EXPECT_FALSE (gamma.existsAsFile());
+    EXPECT_EQ (processor->getCurrentPresetPath(), "Factory/Default");
+    EXPECT_NEAR (get ("inputGain"), 0.0f, 0.01f);
+    EXPECT_TRUE (waitForName ("Default")) << shownName();
 }
 } // namespace
