@@ -265,7 +265,15 @@ CabView::CabView (VortaneAudioProcessor& p, juce::LookAndFeel* knobLnf)
 
     setUpCaption (blendText_, {});
     addAndMakeVisible (blendText_);
-    blendBar.onValueChange = [this] { updateBlendText(); };
+    // With one cabinet off the attachment may still move the bar (automation, undo): it goes back to
+    // the lone cabinet it plays.
+    blendBar.onValueChange = [this]
+    {
+        if (rawOn (cab1OnRaw) && rawOn (cab2OnRaw))
+            updateBlendText();
+        else
+            updateBlendDisplay();
+    };
     updateBlendText();
 
     vol1Attachment = makeSliderAttachment (tree, "cab1Vol", vol1.knob);

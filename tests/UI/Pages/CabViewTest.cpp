@@ -118,6 +118,48 @@ TEST_F (CabViewTest, APageBuiltWithOneCabinetOffShowsIt)
     EXPECT_FALSE (p.getBlendBar().isEnabled());
 }
 
+TEST_F (CabViewTest, ABlendMovedWhileOneCabinetIsOffKeepsShowingTheLoneCabinet)
+{
+    const struct
+    {
+        const char* off;
+        const char* text;
+        float shown;
+    } cases[] = {
+        { "cab2On", "100% CAB 1", 0.0f },
+        { "cab1On", "100% CAB 2", 1.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.off);
+        set ("cab1On", 1.0f);
+        set ("cab2On", 1.0f);
+        set ("cabBlend", 0.5f);
+        auto& p = build();
+        set (c.off, 0.0f);
+        cabPowerChanged();
+
+        // Host automation (or an undo) of the blend reaches the bar through its attachment, on the
+        // message thread at once or a turn later from another thread.
+        set ("cabBlend", 0.3f);
+        EXPECT_EQ (p.getBlendLabel().getText(), c.text);
+        automateFromHost (param ("cabBlend"), 0.8f);
+        dispatchFor (10);
+
+        EXPECT_EQ (p.getBlendLabel().getText(), c.text);
+        EXPECT_NEAR (p.getBlendBar().getValue(), c.shown, 1.0e-6);
+        EXPECT_FALSE (p.getBlendBar().isEnabled());
+        EXPECT_NEAR (value ("cabBlend"), 0.8f, 1.0e-6f);
+
+        // Both on again: the bar shows the blend the host set.
+        set (c.off, 1.0f);
+        cabPowerChanged();
+        EXPECT_EQ (p.getBlendLabel().getText(), "20% / 80%");
+        page.reset();
+    }
+}
+
 TEST (CabViewTexts, BlendRoomVolumeAndDelay)
 {
     const struct
