@@ -226,14 +226,11 @@ TEST (StyledAudioDeviceSelector, TwoDeviceErrorsInARowShowOneAlertThatGoesWithTh
     ASSERT_NE (rig.selector->getErrorAlert(), nullptr);
     EXPECT_TRUE (rig.selector->getErrorAlert()->getChildren().size() > 0);
 
-    // No device is open now: the panel says so instead of showing stale lists.
-    EXPECT_EQ (rig.manager.getCurrentAudioDevice(), nullptr);
-    EXPECT_FALSE (rig.selector->getSampleRateBox().isEnabled());
-    EXPECT_FALSE (rig.selector->getTestButton().isEnabled());
-    EXPECT_EQ (rig.selector->getSampleRateBox().getTextWhenNothingSelected(), "No sample rates");
-    EXPECT_EQ (rig.selector->getBufferSizeBox().getTextWhenNothingSelected(), "No buffer sizes");
-    EXPECT_FALSE (rig.selector->getInputChannelsViewport().isVisible());
-    EXPECT_FALSE (rig.selector->getOutputChannelsLabel().isVisible());
+    // A device that failed to open leaves no device name behind: the preferred setup goes back to
+    // the default device, and the panel shows that.
+    ASSERT_NE (rig.manager.getCurrentAudioDevice(), nullptr);
+    EXPECT_EQ (rig.manager.getCurrentAudioDevice()->getName(), "Offline Device");
+    EXPECT_EQ (rig.selector->getOutputDeviceBox().getText(), "Offline Device");
 
     rig.selector.reset();
     dispatchFor (20);
@@ -338,6 +335,12 @@ TEST (StyledAudioDeviceSelector, NoDeviceTypesLeaveEveryListEmptyAndDisabled)
     EXPECT_FALSE (selector.getOutputDeviceBox().isEnabled());
     EXPECT_FALSE (selector.getInputDeviceBox().isEnabled());
     EXPECT_FALSE (selector.getBufferSizeBox().isEnabled());
+    EXPECT_FALSE (selector.getSampleRateBox().isEnabled());
+    EXPECT_FALSE (selector.getTestButton().isEnabled());
+    EXPECT_EQ (selector.getSampleRateBox().getTextWhenNothingSelected(), "No sample rates");
+    EXPECT_EQ (selector.getBufferSizeBox().getTextWhenNothingSelected(), "No buffer sizes");
+    EXPECT_FALSE (selector.getOutputChannelsLabel().isVisible());
+    EXPECT_FALSE (selector.getOutputChannelsViewport().isVisible());
     EXPECT_EQ (selector.getInputChannelGrid().getNumToggles(), 0);
     EXPECT_EQ (selector.getInputChannelGrid().getHeight(), 0);
     EXPECT_FALSE (selector.getInputChannelLabel().isVisible());
