@@ -53,7 +53,6 @@ private:
     std::unique_ptr<zelStandaloneStartup::BrandedOkDialog> messageDialog;
     bool preventResizingEditor = false;
 
-    JUCE_DECLARE_WEAK_REFERENCEABLE (StandaloneContent)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandaloneContent)
 };
 } // namespace juce::vortane_standalone

@@ -87,6 +87,9 @@ public:
     SettingsCardOpener& getSettingsCardOpener() noexcept { return *settingsCardOpener; }
     juce::FileChooser* getRecordingsFolderChooser() const noexcept { return recordingsFolderChooser.get(); }
 
+    /** Replaces the settings-card opener (tests use their own). */
+    void setSettingsCardOpener (std::unique_ptr<SettingsCardOpener> opener) { settingsCardOpener = std::move (opener); }
+
     static constexpr int unsetPosition = -100;
 
 private:
@@ -97,7 +100,6 @@ private:
     StandaloneContent* content = nullptr;
     std::unique_ptr<juce::FileChooser> recordingsFolderChooser;
 
-    JUCE_DECLARE_WEAK_REFERENCEABLE (ZelStandaloneWindow)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZelStandaloneWindow)
 };
 } // namespace juce::vortane_standalone
