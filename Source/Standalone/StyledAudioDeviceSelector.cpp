@@ -1,6 +1,7 @@
 #include "Standalone/StyledAudioDeviceSelector.h"
 
 #include "Standalone/PreferredAudioSetup.h"
+#include "Standalone/StandaloneLookAndFeels.h"
 #include "UI/Kit/KitFonts.h"
 
 namespace juce::vortane_standalone
@@ -18,10 +19,6 @@ constexpr int labelX = 16;
 constexpr int labelWidth = 132;
 constexpr int rowHeight = 32;
 constexpr int controlX = 160;
-
-void attachHover (juce::Component&)
-{
-}
 
 bool sameSampleRate (double a, double b)
 {
@@ -76,7 +73,7 @@ void StyledAudioDeviceSelector::ChannelGridContent::setChannelNames (const juce:
         addAndMakeVisible (toggle);
         toggle->setLookAndFeel (lookAndFeel);
         toggle->setClickingTogglesState (false);
-        attachHover (*toggle);
+        attachHoverAnimator (*toggle);
         toggle->onClick = [this, safeToggle = juce::Component::SafePointer<juce::ToggleButton> (toggle)]
         {
             if (safeToggle != nullptr && onChannelClicked != nullptr)
@@ -173,7 +170,7 @@ StyledAudioDeviceSelector::StyledAudioDeviceSelector (juce::AudioDeviceManager& 
 
     testButton.setLookAndFeel (lookAndFeel);
     testButton.setButtonText ("TEST");
-    attachHover (testButton);
+    attachHoverAnimator (testButton);
     testButton.onClick = [this] { deviceManager.playTestSound(); };
     addAndMakeVisible (testButton);
 
@@ -217,7 +214,7 @@ void StyledAudioDeviceSelector::setUpComboBox (juce::ComboBox& box)
     box.setColour (juce::ComboBox::textColourId, juce::Colours::white);
     box.setColour (juce::ComboBox::outlineColourId, juce::Colours::transparentBlack);
     box.setColour (juce::ComboBox::focusedOutlineColourId, focusOutline);
-    attachHover (box);
+    attachHoverAnimator (box);
     addAndMakeVisible (box);
 }
 
