@@ -202,3 +202,40 @@ TEST (StandaloneRecordingUi, MutingDuringARecordingEndsItFirst)
     ASSERT_NE (di, nullptr);
     EXPECT_EQ (di->lengthInSamples, 5 * 128) << "nothing after the mute reaches the file";
 }
+
+TEST (StandaloneRecordingUi, RecWithoutAFolderAsksForOneAndAChosenFolderStartsTheRecording)
+{
+    RecordingWindowRig rig;
+    rig.settings.removeValue (vs::RecordingsFolder::pathKey);
+    rig.goLive();
+
+    rig.clickRecord();
+    ASSERT_NE (rig.window->getRecordingsFolderChooser(), nullptr) << "the folder chooser opens";
+    EXPECT_FALSE ((bool) rig.holder().isRecording.getValue());
+
+    // Without a desktop chooser program JUCE shows its own chooser box: pick the folder there.
+    juce::FileChooserDialogBox* box = nullptr;
+
+    for (int i = 0; i < juce::ModalComponentManager::getInstance()->getNumModalComponents(); ++i)
+        if (auto* b = dynamic_cast<juce::FileChooserDialogBox*> (juce::ModalComponentManager::getInstance()->getModalComponent (i)))
+            box = b;
+
+    if (box == nullptr)
+        GTEST_SKIP() << "the system's own folder chooser is in use";
+
+    auto* browser = dynamic_cast<juce::FileBrowserComponent*> (box->getContentComponent()->getChildComponent (0));
+    ASSERT_NE (browser, nullptr);
+    const auto chosen = rig.temp.folder.getChildFile ("takes");
+    ASSERT_TRUE (chosen.createDirectory().wasOk());
+    browser->setRoot (chosen);
+    box->exitModalState (1);
+    dispatchFor (100);
+
+    EXPECT_EQ (rig.settings.getValue (vs::RecordingsFolder::pathKey), chosen.getFullPathName());
+    EXPECT_TRUE (rig.settings.getBoolValue (vs::RecordingsFolder::promptedKey, false));
+    EXPECT_TRUE ((bool) rig.holder().isRecording.getValue()) << "choosing a folder starts the recording at once";
+
+    rig.device().pump (128);
+    rig.clickRecord();
+    EXPECT_TRUE (Holder::getRecordingFile (chosen, 1, true).existsAsFile());
+}
