@@ -138,31 +138,25 @@ StyledAudioDeviceSelector::StyledAudioDeviceSelector (juce::AudioDeviceManager& 
     for (auto* box : { &sampleRateBox, &bufferSizeBox, &outputDeviceBox, &inputDeviceBox, &driverTypeBox })
         setUpComboBox (*box);
 
-    sampleRateBox.onChange = [this]
+    // A picked rate or size goes into a copy of the current setup.
+    const auto applyPickedId = [this] (juce::ComboBox& box, auto setField)
     {
-        if (updating)
-            return;
-
-        if (const auto id = sampleRateBox.getSelectedId(); id > 0)
+        box.onChange = [this, &box, setField]
         {
-            auto setup = deviceManager.getAudioDeviceSetup();
-            setup.sampleRate = id;
-            applyDeviceSetup (setup);
-        }
+            if (updating)
+                return;
+
+            if (const auto id = box.getSelectedId(); id > 0)
+            {
+                auto setup = deviceManager.getAudioDeviceSetup();
+                setField (setup, id);
+                applyDeviceSetup (setup);
+            }
+        };
     };
 
-    bufferSizeBox.onChange = [this]
-    {
-        if (updating)
-            return;
-
-        if (const auto id = bufferSizeBox.getSelectedId(); id > 0)
-        {
-            auto setup = deviceManager.getAudioDeviceSetup();
-            setup.bufferSize = id;
-            applyDeviceSetup (setup);
-        }
-    };
+    applyPickedId (sampleRateBox, [] (juce::AudioDeviceManager::AudioDeviceSetup& setup, int id) { setup.sampleRate = id; });
+    applyPickedId (bufferSizeBox, [] (juce::AudioDeviceManager::AudioDeviceSetup& setup, int id) { setup.bufferSize = id; });
 
     outputDeviceBox.onChange = [this] { deviceListChanged (false); };
     inputDeviceBox.onChange = [this] { deviceListChanged (true); };

@@ -1,10 +1,7 @@
-#include "Standalone/StandaloneTestSupport.h"
-#include "UI/Support/GuiTestSupport.h"
+#include "UI/Standalone/StandaloneUiTestSupport.h"
 
 #include "Standalone/BrandedOkDialog.h"
 #include "Standalone/RecordingsFolder.h"
-#include "Standalone/StandaloneContent.h"
-#include "Standalone/ZelStandaloneWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -13,27 +10,17 @@ using vortane::uitest::dispatchFor;
 
 namespace
 {
-/** The application's window on the offline device (4 in, 2 out, 48 kHz) with a recordings folder
-    chosen, as a player who has set it up meets it. */
-struct RecordingWindowRig
+/** The window with a recordings folder chosen, as a player who has set it up meets it. */
+struct RecordingWindowRig : StandaloneWindowRig
 {
-    explicit RecordingWindowRig (std::vector<OfflineDeviceSpec> devices = { fourInTwoOutDevice() })
+    RecordingWindowRig()
     {
         settings.setValue (vs::RecordingsFolder::pathKey, temp.folder.getFullPathName());
-        window = std::make_unique<vs::ZelStandaloneWindow> ("VORTANE", juce::Colours::black, makeOfflineHolder (settings, devices));
-        window->setVisible (true);
-        dispatchFor (30);
+        open();
     }
 
-    ~RecordingWindowRig()
-    {
-        window.reset();
-        dispatchFor (20);
-    }
-
-    vs::StandaloneContent& content() { return *window->getContent(); }
-    Holder& holder() { return window->getPluginHolder(); }
-    OfflineAudioIODevice& device() { return *currentOfflineDevice (holder().deviceManager); }
+    // The window goes before the folder it may still be writing into.
+    ~RecordingWindowRig() { window.reset(); }
 
     void goLive()
     {
@@ -51,19 +38,7 @@ struct RecordingWindowRig
     juce::File file (int number, bool di) const { return Holder::getRecordingFile (temp.folder, number, di); }
 
     TemporaryFolder temp;
-    juce::PropertySet settings;
-    std::unique_ptr<vs::ZelStandaloneWindow> window;
 };
-
-/** Writes a PNG into the test's working folder (the build folder under ctest). */
-void writeSnapshot (const juce::Image& image, const juce::String& name)
-{
-    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (name);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (out.openedOk());
-    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
-}
 } // namespace
 
 TEST (StandaloneRecordingUi, RecThenStopSavesANumberedPairAndTheBannerSaysSo)

@@ -1,11 +1,8 @@
-#include "Standalone/StandaloneTestSupport.h"
-#include "UI/Support/GuiTestSupport.h"
+#include "UI/Standalone/StandaloneUiTestSupport.h"
 
 #include "Standalone/PreferredAudioSetup.h"
-#include "Standalone/StandaloneContent.h"
 #include "Standalone/StandaloneSettingsHost.h"
 #include "Standalone/StandaloneSettings.h"
-#include "Standalone/ZelStandaloneWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -57,16 +54,6 @@ struct CardRig : HolderRig
     std::unique_ptr<vs::StandaloneSettingsHost> host;
     int closeRequests = 0;
 };
-
-/** Writes a PNG into the test's working folder (the build folder under ctest). */
-void writeSnapshot (const juce::Image& image, const juce::String& name)
-{
-    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (name);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (out.openedOk());
-    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
-}
 
 bool anyKeyStartsWith (const juce::StringArray& keys, const juce::String& prefix)
 {
@@ -202,32 +189,10 @@ TEST (StandaloneSettingsCard, HostDimsTheWindowAndTheCardDrawsOverIt)
 }
 
 //==============================================================================
-/** The application's window on the offline device, as the user meets it. */
-struct WindowRig
-{
-    WindowRig()
-    {
-        window = std::make_unique<vs::ZelStandaloneWindow> ("VORTANE", juce::Colours::black, makeOfflineHolder (settings));
-        window->setVisible (true);
-        dispatchFor (50);
-    }
-
-    ~WindowRig()
-    {
-        window.reset();
-        dispatchFor (20);
-    }
-
-    vs::StandaloneContent& content() { return *window->getContent(); }
-    Holder& holder() { return window->getPluginHolder(); }
-
-    juce::PropertySet settings;
-    std::unique_ptr<vs::ZelStandaloneWindow> window;
-};
-
 TEST (StandaloneSettingsCard, SettingsOpensTheCardOnceAndEscapeClosesIt)
 {
-    WindowRig rig;
+    StandaloneWindowRig rig;
+    rig.open();
     auto& content = rig.content();
 
     content.banner.getSettingsButton().triggerClick();
@@ -249,7 +214,8 @@ TEST (StandaloneSettingsCard, SettingsOpensTheCardOnceAndEscapeClosesIt)
 
 TEST (StandaloneSettingsCard, CardAndBannerShowTheSameMute)
 {
-    WindowRig rig;
+    StandaloneWindowRig rig;
+    rig.open();
     auto& content = rig.content();
     content.showAudioSettings();
     auto* host = dynamic_cast<vs::StandaloneSettingsHost*> (content.getSettingsCard());
