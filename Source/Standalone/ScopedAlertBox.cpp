@@ -1,7 +1,28 @@
 #include "Standalone/ScopedAlertBox.h"
 
+#include "UI/Kit/KitFonts.h"
+#include "UI/Kit/ZelGlobalLNF.h"
+
 namespace juce::vortane_standalone
 {
+namespace
+{
+/** JUCE's alert look with the embedded faces: a font asked for by name alone would not reach them. */
+class AlertLookAndFeel final : public zelvox::presets::ZelGlobalLNF
+{
+public:
+    juce::Font getAlertWindowTitleFont() override { return zelvox::ui::makeMontserratBoldFont (17.0f); }
+    juce::Font getAlertWindowMessageFont() override { return zelvox::ui::makeMontserratMediumFont (15.0f); }
+    juce::Font getAlertWindowFont() override { return zelvox::ui::makeMontserratMediumFont (14.0f); }
+};
+} // namespace
+
+struct ScopedAlertBox::Shared
+{
+    AlertLookAndFeel lookAndFeel; // outlives the window, which is declared after it
+    std::unique_ptr<juce::AlertWindow> window;
+};
+
 ScopedAlertBox::~ScopedAlertBox()
 {
     close();
@@ -24,11 +45,11 @@ ScopedAlertBox ScopedAlertBox::show (juce::MessageBoxIconType icon,
                                      const juce::String& title,
                                      const juce::String& message,
                                      const juce::String& buttonText,
-                                     juce::LookAndFeel& lookAndFeel,
                                      juce::Component* associatedComponent)
 {
     ScopedAlertBox box;
     box.shared = std::make_shared<Shared>();
+    auto& lookAndFeel = box.shared->lookAndFeel;
     box.shared->window.reset (lookAndFeel.createAlertWindow (title, message, buttonText, {}, {}, icon, 1, associatedComponent));
 
     auto* window = box.shared->window.get();
@@ -56,12 +77,11 @@ void ScopedAlertBox::close()
     if (shared == nullptr)
         return;
 
-    // The window is taken out first: deleting a modal component calls the modal callback, which
+    // The window is taken out first: ending its modal state calls the modal callback later, which
     // must find nothing left to delete.
-    auto window = std::move (shared->window);
-    shared.reset();
+    const auto closing = std::move (shared);
 
-    if (window != nullptr)
+    if (auto window = std::move (closing->window))
     {
         window->exitModalState (0);
         window->setLookAndFeel (nullptr);

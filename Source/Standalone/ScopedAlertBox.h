@@ -8,8 +8,8 @@ namespace juce::vortane_standalone
 {
 /** Owns one asynchronous alert window: the alert closes when the handle is given another one, is
     reset or is destroyed, so an owner never stacks alerts and never leaves one behind. The alert is
-    made by the given look-and-feel (its createAlertWindow) with one button and runs modally without
-    blocking; OK, Return or Escape close it and then it deletes itself.
+    JUCE's own, with one button, in the program's fonts; it runs modally without blocking, and OK,
+    Return or Escape close it, after which it deletes itself.
 
     Threads: message thread only. */
 class ScopedAlertBox
@@ -26,7 +26,6 @@ public:
                                 const juce::String& title,
                                 const juce::String& message,
                                 const juce::String& buttonText,
-                                juce::LookAndFeel& lookAndFeel,
                                 juce::Component* associatedComponent = nullptr);
 
     /** Closes the alert when it is still open. */
@@ -36,10 +35,7 @@ public:
     juce::AlertWindow* getAlertWindow() const noexcept;
 
 private:
-    struct Shared
-    {
-        std::unique_ptr<juce::AlertWindow> window;
-    };
+    struct Shared;
 
     std::shared_ptr<Shared> shared;
 };

@@ -275,8 +275,7 @@ void StyledAudioDeviceSelector::showDeviceError (const juce::String& error)
     if (error.isEmpty())
         return;
 
-    auto& alertLookAndFeel = lookAndFeel != nullptr ? *lookAndFeel : getLookAndFeel();
-    errorBox = ScopedAlertBox::show (juce::MessageBoxIconType::WarningIcon, deviceErrorTitle, error, "OK", alertLookAndFeel);
+    errorBox = ScopedAlertBox::show (juce::MessageBoxIconType::WarningIcon, deviceErrorTitle, error, "OK");
 }
 
 void StyledAudioDeviceSelector::applyDeviceSetup (const juce::AudioDeviceManager::AudioDeviceSetup& newSetup)

@@ -1,5 +1,4 @@
-#include "Standalone/OfflineAudioDevice.h"
-#include "UI/Support/GuiTestSupport.h"
+#include "UI/Standalone/StandaloneUiTestSupport.h"
 
 #include "Standalone/PreferredAudioSetup.h"
 #include "Standalone/StyledAudioDeviceSelector.h"
@@ -246,6 +245,9 @@ TEST (StyledAudioDeviceSelector, TheAlertsOkButtonClosesIt)
     rig.selector->getOutputDeviceBox().setSelectedItemIndex (1, juce::sendNotificationSync);
     auto* alert = rig.selector->getErrorAlert();
     ASSERT_NE (alert, nullptr);
+
+    // A person looks at this one.
+    writeSnapshot (alert->createComponentSnapshot (alert->getLocalBounds()), "standalone-device-error.png");
 
     juce::Button* ok = nullptr;
 
