@@ -347,3 +347,42 @@ TEST (StyledAudioDeviceSelector, NoDeviceTypesLeaveEveryListEmptyAndDisabled)
     EXPECT_EQ (selector.getInputChannelGrid().getHeight(), 0);
     EXPECT_FALSE (selector.getInputChannelLabel().isVisible());
 }
+
+TEST (StyledAudioDeviceSelector, MeterFollowsTheInputWhileShowingWithQuietLevelsLifted)
+{
+    const struct
+    {
+        float level, value;
+    } cases[] = { { 0.001f, 0.1f }, { 0.125f, 0.5f }, { 1.0f, 1.0f }, { 0.0f, 0.0215443f }, { -1.0f, 0.0215443f } };
+
+    for (const auto& c : cases)
+        EXPECT_NEAR (vs::StandaloneInputLevelMeter::levelToMeterValue (c.level), c.value, 1.0e-5f) << c.level;
+
+    SelectorRig rig;
+    auto& meter = rig.selector->getInputMeter();
+    auto* device = currentOfflineDevice (rig.manager);
+    ASSERT_NE (device, nullptr);
+
+    const auto pumpFor = [&] (int ms)
+    {
+        for (int elapsed = 0; elapsed < ms; elapsed += 5)
+        {
+            device->pump (128);
+            dispatchFor (5);
+        }
+    };
+
+    pumpFor (150);
+    EXPECT_EQ (meter.getLevel(), 0.0f) << "a meter that is not on screen reads nothing";
+
+    rig.selector->addToDesktop (0);
+    rig.selector->setVisible (true);
+    pumpFor (300);
+    const auto playing = meter.getLevel();
+    EXPECT_GT (playing, 0.05f) << "the first input's sine shows";
+
+    device->silentInput = true;
+    pumpFor (1500);
+    EXPECT_LT (meter.getLevel(), playing / 4.0f) << "silence brings it down";
+    rig.selector->removeFromDesktop();
+}
