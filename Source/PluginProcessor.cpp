@@ -3,6 +3,7 @@
 #include "ParameterIds.h"
 #include "Presets/PresetLibrary.h"
 #include "TailLength.h"
+#include "UI/Editor/VortaneEditor.h"
 
 namespace
 {
@@ -39,6 +40,7 @@ VortaneAudioProcessor::VortaneAudioProcessor()
 
 VortaneAudioProcessor::~VortaneAudioProcessor()
 {
+    importWorkers->joinAll();
     poller.stopTimer();
     poller.pending.store (false);
     stopTimer();
@@ -181,7 +183,7 @@ double VortaneAudioProcessor::getTailLengthSeconds() const
 
 juce::AudioProcessorEditor* VortaneAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new VortaneAudioProcessorEditor (*this);
 }
 
 //==============================================================================

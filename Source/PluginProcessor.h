@@ -9,6 +9,7 @@
 #include "DSP/Rack/SfxRack.h"
 #include "DSP/Tuner/TunerEngine.h"
 #include "DSP/Tuner/TunerFifo.h"
+#include "ImportWorkers.h"
 #include "MessageThreadPoller.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -117,6 +118,15 @@ public:
     /** Replaces the user bank as a whole; the cabinets' selections are the caller's to renew. */
     void publishUserIRBank (AmpCore::UserIRBank::List&& irs);
 
+    /** Takes over a user impulse-response import thread: its cancel flag is set, and the thread is
+        joined once its finished flag is set (see ImportWorkers) or, at the latest, by the destructor.
+        Message thread. */
+    void adoptImportWorker (std::unique_ptr<std::thread> worker, std::shared_ptr<std::atomic<bool>> cancelFlag,
+                            std::shared_ptr<std::atomic<bool>> finished = {});
+
+    /** The adopted import threads, for a finished import's posted result to have them joined. */
+    std::weak_ptr<ImportWorkers> getImportWorkers() const { return importWorkers; }
+
     /** Builds and hands over convolvers for pending cabinet requests. Message thread. */
     void serviceCabinetRequests();
 
@@ -150,6 +160,13 @@ public:
     void setTunerReferenceHz (float hz);
     float getTunerReferenceHz() const noexcept { return tunerReferenceHz.load(); }
     void setTunerMuted (bool shouldMute) noexcept { tunerMuted.store (shouldMute); }
+    bool isTunerMuted() const noexcept { return tunerMuted.load(); }
+
+    /** Whether the tuner was left open: an editor opened now reopens its panel. */
+    bool isTunerWanted();
+
+    /** A copy of the tuner's latest estimate, taken under the estimate's mutex. */
+    TunerEngine::Estimate getTunerEstimate() { return tunerEstimate.read(); }
 
     //==============================================================================
     juce::AudioProcessorValueTreeState& getValueTreeState() noexcept { return parameters; }
@@ -275,6 +292,7 @@ private:
     std::atomic<float> unmudActivityLevel { 0.0f };
 
     AmpCore::UserIRBank userIRBank;
+    std::shared_ptr<ImportWorkers> importWorkers = std::make_shared<ImportWorkers>();
     AmpEngine ampEngineA, ampEngineB;
     SfxRack sfxRack;
     BlockParameters blockParameters;

@@ -323,6 +323,10 @@ void VortaneAudioProcessor::processChunk (juce::AudioBuffer<float>& chunk, int h
     else
         runMonoRoute (chunk, n, numOutputs, rackActive);
 
+    // An idle rack is not called, but its control frames still move on with the samples.
+    if (! rackActive)
+        sfxRack.skip (n);
+
     sanitiseBuffer (chunk, numOutputs, n);
     limiter.process (chunk, numOutputs, n, blockParameters.safeMode);
 

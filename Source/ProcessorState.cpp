@@ -362,6 +362,14 @@ void VortaneAudioProcessor::selectCabUserIr (int cabinet, int userIndex)
     updateUserIrModified();
 }
 
+void VortaneAudioProcessor::adoptImportWorker (std::unique_ptr<std::thread> worker,
+                                               std::shared_ptr<std::atomic<bool>> cancelFlag,
+                                               std::shared_ptr<std::atomic<bool>> finished)
+{
+    importWorkers->adopt (std::move (worker), std::move (cancelFlag), std::move (finished));
+    importWorkers->joinFinished();
+}
+
 void VortaneAudioProcessor::publishUserIRBank (AmpCore::UserIRBank::List&& irs)
 {
     userIRBank.publish (std::move (irs));

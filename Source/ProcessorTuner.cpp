@@ -70,3 +70,9 @@ void VortaneAudioProcessor::setTunerReferenceHz (float hz)
     if (tunerEngine != nullptr)
         tunerEngine->setReferenceHz (clamped);
 }
+
+bool VortaneAudioProcessor::isTunerWanted()
+{
+    const juce::ScopedLock lock (tunerLock);
+    return tunerWanted;
+}

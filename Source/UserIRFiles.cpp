@@ -1,8 +1,9 @@
 #include "UserIRFiles.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
-
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
 
 #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
  #include <sys/stat.h>
@@ -26,6 +27,72 @@ bool hasAudioExtension (const juce::File& file)
 {
     return file.hasFileExtension (".wav;.wave;.aif;.aiff");
 }
+
+enum class Container
+{
+    none,
+    wav,
+    aiff
+};
+
+/** Walks the chunks after the 12-byte container header. Sizes are widened to 64 bits so that a
+    hostile 32-bit size can never wrap the walk back into the file. */
+bool chunksFit (juce::InputStream& in, juce::int64 total, bool bigEndian, const char* sampleChunk)
+{
+    juce::int64 pos = 12;
+
+    while (pos + 8 <= total)
+    {
+        char id[4] {};
+        in.setPosition (pos);
+
+        if (in.read (id, 4) != 4)
+            return false;
+
+        const auto raw = bigEndian ? in.readIntBigEndian() : in.readInt();
+        const auto size = (juce::int64) (juce::uint32) raw;
+        const auto dataStart = pos + 8;
+
+        if (dataStart + size > total)
+            return std::memcmp (id, sampleChunk, 4) == 0; // the sample data may run past the end
+
+        pos = dataStart + size + (size & 1);
+    }
+
+    return true;
+}
+
+Container findContainer (juce::InputStream& in)
+{
+    char header[12] {};
+
+    if (in.read (header, 12) != 12)
+        return Container::none;
+
+    if (std::memcmp (header, "RIFF", 4) == 0 && std::memcmp (header + 8, "WAVE", 4) == 0)
+        return Container::wav;
+
+    if (std::memcmp (header, "FORM", 4) == 0
+        && (std::memcmp (header + 8, "AIFF", 4) == 0 || std::memcmp (header + 8, "AIFC", 4) == 0))
+        return Container::aiff;
+
+    return Container::none;
+}
+
+Container checkedContainer (juce::InputStream& in)
+{
+    in.setPosition (0);
+    const auto container = findContainer (in);
+    const auto total = in.getTotalLength();
+
+    if (container == Container::wav && chunksFit (in, total, false, "data"))
+        return container;
+
+    if (container == Container::aiff && chunksFit (in, total, true, "SSND"))
+        return container;
+
+    return Container::none;
+}
 } // namespace
 
 juce::String checkPath (const juce::File& file)
@@ -47,44 +114,88 @@ juce::String checkPath (const juce::File& file)
     return {};
 }
 
-bool readFile (const juce::File& file, AmpCore::UserIRBank::IR& result, juce::String& message)
+bool hasSaneContainer (juce::InputStream& stream)
 {
-    message = checkPath (file);
+    return checkedContainer (stream) != Container::none;
+}
 
-    if (message.isNotEmpty())
-        return false;
+Outcome open (const juce::File& file, juce::int64 maxBytes, OpenFile& result, juce::String& message)
+{
+    result = {};
+    result.name = file.getFileNameWithoutExtension();
+    const auto quoted = "\"" + result.name + "\"";
+    const auto size = isRegularFile (file) ? file.getSize() : 0;
 
-    const auto name = file.getFileNameWithoutExtension();
+    if (size <= 0 || size > maxBytes)
+    {
+        message = quoted + (size <= 0 ? " could not be found." : " is too large to be an impulse response.");
+        return Outcome::badSize;
+    }
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    auto stream = std::make_unique<juce::FileInputStream> (file);
+
+    if (! stream->openedOk())
+    {
+        message = quoted + " could not be opened.";
+        return Outcome::unreadable;
+    }
+
+    const auto container = checkedContainer (*stream);
+    stream->setPosition (0);
+
+    std::unique_ptr<juce::AudioFormatReader> reader;
+
+    if (container == Container::wav)
+        reader.reset (juce::WavAudioFormat().createReaderFor (stream.release(), true));
+    else if (container == Container::aiff)
+        reader.reset (juce::AiffAudioFormat().createReaderFor (stream.release(), true));
 
     if (reader == nullptr)
     {
-        message = "\"" + name + "\" could not be read as audio.";
-        return false;
+        message = quoted + " could not be read as audio.";
+        return Outcome::unreadable;
     }
 
-    if (reader->sampleRate <= 0.0 || reader->numChannels == 0 || reader->lengthInSamples <= 0)
-    {
-        message = "\"" + name + "\" holds no audio.";
-        return false;
-    }
-
-    message = AmpCore::UserIRBank::checkLimits (name, reader->sampleRate, (int) reader->numChannels, reader->lengthInSamples);
+    // A header's channel count is a 16-bit field and its rate a free number: both are checked before
+    // they size anything.
+    const auto channels = (int) juce::jmin (reader->numChannels, (unsigned int) std::numeric_limits<int>::max());
+    message = AmpCore::UserIRBank::checkFormat (result.name, reader->sampleRate, channels, reader->lengthInSamples);
 
     if (message.isNotEmpty())
-        return false;
+        return Outcome::unreadable;
 
-    const auto length = (int) reader->lengthInSamples;
-    const auto channelsToRead = juce::jmin (2, (int) reader->numChannels);
+    // The declared length comes from a chunk size; the samples that can really be there are bounded
+    // by the file's size.
+    const auto bytesPerFrame = (juce::int64) channels * juce::jmax (1, (int) reader->bitsPerSample / 8);
+    result.numSamples = juce::jmin (reader->lengthInSamples, size / bytesPerFrame);
+
+    if (result.numSamples <= 0)
+    {
+        message = quoted + " contains no audio.";
+        return Outcome::unreadable;
+    }
+
+    result.reader = std::move (reader);
+    return Outcome::loaded;
+}
+
+double lengthInSeconds (const OpenFile& file)
+{
+    return file.reader == nullptr ? 0.0 : (double) file.numSamples / file.reader->sampleRate;
+}
+
+Outcome decode (const juce::File& file, OpenFile& opened, AmpCore::UserIRBank::IR& result, juce::String& message)
+{
+    const auto quoted = "\"" + opened.name + "\"";
+    auto& reader = *opened.reader;
+    const auto length = (int) juce::jmin (opened.numSamples, (juce::int64) std::numeric_limits<int>::max());
+    const auto channelsToRead = juce::jmin (2, (int) reader.numChannels);
     juce::AudioBuffer<float> decoded (channelsToRead, length);
 
-    if (! reader->read (&decoded, 0, length, 0, true, channelsToRead > 1))
+    if (! reader.read (&decoded, 0, length, 0, true, channelsToRead > 1))
     {
-        message = "\"" + name + "\" could not be read to its end.";
-        return false;
+        message = quoted + " could not be read to its end.";
+        return Outcome::readFailed;
     }
 
     juce::AudioBuffer<float> mono (1, length);
@@ -100,21 +211,44 @@ bool readFile (const juce::File& file, AmpCore::UserIRBank::IR& result, juce::St
 
     if (! std::all_of (folded, folded + length, [] (float x) { return std::isfinite (x); }))
     {
-        message = "\"" + name + "\" holds samples that are not numbers.";
-        return false;
+        message = quoted + " holds samples that are not numbers.";
+        return Outcome::notFinite;
     }
 
-    if (mono.findMinMax (0, 0, length).isEmpty() && mono.getSample (0, 0) == 0.0f)
+    const auto range = mono.findMinMax (0, 0, length);
+
+    if (range.getStart() == 0.0f && range.getEnd() == 0.0f)
     {
-        message = "\"" + name + "\" is silent.";
-        return false;
+        message = quoted + " is silent.";
+        return Outcome::silent;
     }
 
     result.samples = std::move (mono);
-    result.sampleRate = reader->sampleRate;
-    result.name = name;
+    result.sampleRate = reader.sampleRate;
+    result.name = opened.name;
     result.path = file.getFullPathName();
-    return true;
+    return Outcome::loaded;
+}
+
+bool readFile (const juce::File& file, AmpCore::UserIRBank::IR& result, juce::String& message)
+{
+    message = checkPath (file);
+
+    if (message.isNotEmpty())
+        return false;
+
+    OpenFile opened;
+
+    if (open (file, maxFileBytes, opened, message) != Outcome::loaded)
+        return false;
+
+    message = AmpCore::UserIRBank::checkLimits (opened.name, opened.reader->sampleRate,
+                                                (int) opened.reader->numChannels, opened.numSamples);
+
+    if (message.isNotEmpty())
+        return false;
+
+    return decode (file, opened, result, message) == Outcome::loaded;
 }
 
 LoadResult loadFiles (const juce::StringArray& paths)

@@ -94,6 +94,9 @@ for band in ("eq60", "eq125", "eq250", "eq500", "eq1k", "eq2k", "eq4k", "eq8k"):
 
 # Sounds shared by several presets.
 CLEAN_777 = {"channelSwitch": 0, "kleanVol1": 3.5, "kleanVol2": 5, "kleanMaster": 6, "kleanBright": 1}
+# The 777 stays clean only with its volumes low and the input trimmed: the presets named clean
+# override CLEAN_777's volumes and trim their input (at most 3 % THD for a 440 Hz sine peaking at
+# -12 dBFS), and their output trims make up the level.
 CRUNCH_777 = {"channelSwitch": 0, "kleanVol1": 7, "kleanVol2": 6.5, "kleanMid": 6.5}
 TIGHT_BOOST = {"tsDriveMode": 1, "overdrivePedalDrive": 0.5, "overdrivePedalTone": 6.5,
                "overdrivePedalVolume": 6, "overdrivePedalBite": 6}
@@ -139,7 +142,7 @@ FACTORY = {
         "chorusRackOn": 1, "chorusRackRate": 0.8, "chorusRackDepth": 0.35, "chorusRackMix": 0.4,
         "delayRackDivision": 7, "delayRackFeedback": 0.4, "delayRackMix": 0.3,
         "reverbRackOn": 1, "reverbRackMix": 0.2, "cab1Index": 14, "cab2Index": 1, "cabBlend": 0.4,
-        "outputGain": 3,
+        "outputGain": 3, "kleanMaster": 4, "inputGain": -14, "kleanVol1": 0, "kleanVol2": 0,
     },
     "Default": {},
     "Marshallesque": {
@@ -227,7 +230,7 @@ VOR = {
         "delayRackFeedback": 0.55, "delayRackMix": 0.35, "delayRackModDepth": 0.5,
         "reverbRackOn": 1, "reverbRackDecay": 0.8, "reverbRackMix": 0.4, "reverbRackShimmer": 0.25,
         "chorusRackOn": 1, "chorusRackRate": 0.4, "cab1Index": 13, "cab2Index": 1, "cabBlend": 0.5,
-        "outputGain": 3.5,
+        "outputGain": 3.5, "kleanMaster": 4, "inputGain": -10, "kleanVol1": 2, "kleanVol2": 0,
     },
     "FAST N THRASH": {
         **TIGHT_BOOST, "amp7170Gain": 7.5, "amp7170Mid": 3.5, "amp7170Treble": 7,
@@ -269,7 +272,7 @@ VOR = {
         "reverbRackDecay": 0.85, "reverbRackMix": 0.4, "delayRackDivision": 7,
         "delayRackFeedback": 0.35, "delayRackMix": 0.25, "chorusRackOn": 1,
         "chorusRackDepth": 0.3, "cab1Index": 14, "cab2Index": 10, "cabBlend": 0.4,
-        "outputGain": 3,
+        "outputGain": 3, "kleanMaster": 4, "inputGain": -14, "kleanVol1": 2, "kleanVol2": 2,
     },
     "LEAD N KICKIN": {
         **LEAD_BOOST, "amp7170Gain": 7, "amp7170Bloom": 7.5, "amp7170Mid": 6.5, "delayRackOn": 1,

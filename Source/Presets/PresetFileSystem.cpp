@@ -5,6 +5,7 @@ namespace zelvox::presets
 namespace
 {
 constexpr int writeBufferBytes = 0x8000;
+constexpr auto temporarySuffix = ".partial";
 } // namespace
 
 bool FileSystem::hasWriteAccess (const juce::File& fileOrFolder) const
@@ -23,7 +24,7 @@ bool FileSystem::writeThroughTemporary (const juce::File& target, const void* da
     if (data == nullptr || size == 0 || target.getFullPathName().isEmpty())
         return false;
 
-    juce::TemporaryFile temporary (target, hiddenTemporary ? juce::TemporaryFile::useHiddenFile : 0);
+    juce::TemporaryFile temporary (target, temporaryFileBeside (target, hiddenTemporary));
 
     {
         juce::FileOutputStream stream (temporary.getFile(), writeBufferBytes);
@@ -54,6 +55,13 @@ bool FileSystem::moveFile (const juce::File& source, const juce::File& target) c
 bool FileSystem::copyFile (const juce::File& source, const juce::File& target) const
 {
     return source.copyFileTo (target);
+}
+
+juce::File temporaryFileBeside (const juce::File& target, bool hidden)
+{
+    const auto stem = juce::String (hidden ? "." : "") + target.getFileName() + "_temp"
+                    + juce::String::toHexString (juce::Random::getSystemRandom().nextInt());
+    return target.getParentDirectory().getNonexistentChildFile (stem, temporarySuffix, false);
 }
 
 const FileSystem& realFileSystem()

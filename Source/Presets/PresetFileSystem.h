@@ -32,6 +32,11 @@ public:
     virtual bool copyFile (const juce::File& source, const juce::File& target) const;
 };
 
+/** Where writeThroughTemporary puts a target's bytes before the swap: a new file beside the target
+    whose name ends in ".partial", never in the target's own extension, so that what an interrupted
+    write leaves behind is never listed as a preset. */
+juce::File temporaryFileBeside (const juce::File& target, bool hidden);
+
 /** The operating system's file system. */
 const FileSystem& realFileSystem();
 } // namespace zelvox::presets

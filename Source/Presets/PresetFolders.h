@@ -54,9 +54,16 @@ juce::String normalisePresetId (const juce::String& id);
     no root. */
 juce::File presetFileForId (const juce::File& root, const juce::String& id);
 
+/** The file of a preset id as it lies on disk. Ids compare without regard to case but Linux file
+    names do not, so where presetFileForId's spelling of a folder or of the file does not exist, a
+    sibling whose name differs only in letter case stands in for it (the first in code-point order
+    when there are several); the parts that match nothing keep the id's spelling. An existing exact
+    spelling always wins. */
+juce::File findPresetFile (const juce::File& root, const juce::String& id);
+
 /** Every id with a bank other than "User" names a factory preset; bare names are user presets. */
 bool isFactoryPresetId (const juce::String& id);
 
-/** Whether a file lies anywhere below root/User. */
+/** Whether a file lies anywhere below root/User, the folder's name taken in any letter case. */
 bool isInUserFolder (const juce::File& root, const juce::File& file);
 } // namespace zelvox::presets

@@ -39,7 +39,7 @@ juce::File ProcessorPresetProvider::getPresetRootFolder()
 
 juce::File ProcessorPresetProvider::getPresetFile (const juce::String& presetId)
 {
-    return presetFileForId (getPresetRootFolder(), presetId);
+    return findPresetFile (getPresetRootFolder(), presetId);
 }
 
 bool ProcessorPresetProvider::isFactoryPreset (const juce::String& presetId)

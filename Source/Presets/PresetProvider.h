@@ -16,7 +16,8 @@ public:
 
     virtual juce::File getPresetRootFolder() = 0;
 
-    /** The file of a preset id, or the empty file for an id that is refused. */
+    /** The file of a preset id, or the empty file for an id that is refused. An existing file whose
+        name differs from the id's only in letter case is that id's file. */
     virtual juce::File getPresetFile (const juce::String& presetId) = 0;
 
     /** True when the preset is now current and clean; false changes nothing. */

@@ -78,6 +78,42 @@ TEST (PresetFoldersTest, UserFolderTable)
     EXPECT_FALSE (isInUserFolder (root.get(), root / "User"));
     EXPECT_FALSE (isInUserFolder (root.get(), juce::File()));
     EXPECT_FALSE (isInUserFolder ({}, root / "User/x.zel"));
+    EXPECT_TRUE (isInUserFolder (root.get(), root / "user/x.zel")) << "a bank folder's name is taken in any case";
+    EXPECT_TRUE (isInUserFolder (root.get(), root / "USER/a/b.zel"));
+    EXPECT_FALSE (isInUserFolder (root.get(), root / "user"));
+    EXPECT_FALSE (isInUserFolder (root.get(), root / "Users/x.zel"));
+    EXPECT_FALSE (isInUserFolder (root.get(), root / "Factory/User/x.zel"));
+}
+
+// Linux file names are case-sensitive while ids are not: an id finds the file that is really there.
+TEST (PresetFoldersTest, FileOfAnIdIsTheOneOnDiskInAnyLetterCase)
+{
+    TempFolder root;
+
+    for (const auto* path : { "user/lower.zel", "User/Both.zel", "User/both.zel", "Factory/Solo.ZEL", "Vor/Sub/Deep.zel", "amber/x.zel" })
+        ASSERT_TRUE ((root / path).create());
+
+    const std::pair<const char*, const char*> cases[] = {
+        { "User/Lower", "user/lower.zel" },       // bank folder and file in another case
+        { "USER/LOWER", "user/lower.zel" },
+        { "User/Both", "User/Both.zel" },         // the exact spelling wins over its twin
+        { "User/both", "User/both.zel" },
+        { "User/BOTH", "User/Both.zel" },         // else the first twin in code-point order
+        { "factory/solo", "Factory/Solo.ZEL" },   // the extension's case too
+        { "vor/sub/deep", "Vor/Sub/Deep.zel" },
+        { "User/New", "User/New.zel" },           // a new file keeps the id's spelling ...
+        { "Amber/New", "amber/New.zel" },         // ... inside a folder that exists in some case
+        { "Zed/New", "Zed/New.zel" },
+    };
+
+    for (const auto& [id, path] : cases)
+    {
+        SCOPED_TRACE (id);
+        EXPECT_EQ (findPresetFile (root.get(), id).getFullPathName(), (root / path).getFullPathName());
+    }
+
+    EXPECT_EQ (findPresetFile (root.get(), "User/../x"), juce::File());
+    EXPECT_EQ (findPresetFile ({}, "User/x"), juce::File());
 }
 
 TEST (PresetFoldersTest, RootTakesTheLetterCaseOfAnExistingProductFolder)

@@ -1,7 +1,7 @@
 #include "Presets/EmbeddedPresets.h"
-#include "Presets/PresetDocument.h"
-#include "StateDocument.h"
+#include "Support/ShippedPresets.h"
 #include "Support/TestProcessor.h"
+#include "Support/ToneLevel.h"
 
 #include <iomanip>
 #include <random>
@@ -77,12 +77,7 @@ struct Render
 Render render (const EmbeddedFile& preset, const std::vector<float>& di)
 {
     VortaneAudioProcessor processor;
-    auto& tree = processor.getValueTreeState();
-
-    juce::ValueTree document;
-    EXPECT_TRUE (parsePresetDocument (tree, preset.data, (size_t) preset.size, document));
-    StateDocument::applyPresetParameters (tree, document);
-    processor.applyPresetTree (document, preset.sourceFileName);
+    testPresets::load (processor, preset);
 
     processor.setPlayConfigDetails (2, 2, sampleRate, blockSize);
     processor.prepareToPlay (sampleRate, blockSize);
@@ -124,6 +119,70 @@ Render render (const EmbeddedFile& preset, const std::vector<float>& di)
     return result;
 }
 
+/** Total harmonic distortion (harmonics 2 to 10 against the fundamental) of a preset's output for a
+    440 Hz sine peaking at -12 dBFS, with the rack bypassed: its delay, chorus and reverb put their
+    own copies of the tone around it, while the distortion is the amp's. Blackman-Harris windowed
+    over one second after half a second of settling. */
+double thdPercent (const EmbeddedFile& preset)
+{
+    VortaneAudioProcessor processor;
+    auto& tree = processor.getValueTreeState();
+    testPresets::load (processor, preset);
+
+    if (auto* bypass = tree.getParameter ("tabBypassSfx"))
+        bypass->setValueNotifyingHost (1.0f);
+
+    processor.setPlayConfigDetails (2, 2, sampleRate, blockSize);
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    constexpr double hz = 440.0;
+    const auto amplitude = std::pow (10.0f, -12.0f / 20.0f);
+    const auto settle = (size_t) (0.5 * sampleRate), length = (size_t) sampleRate;
+    std::vector<float> out;
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+
+    for (size_t start = 0; out.size() < settle + length; start += blockSize)
+    {
+        for (int i = 0; i < blockSize; ++i)
+        {
+            const auto x = amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * hz * (double) (start + (size_t) i) / sampleRate);
+            buffer.setSample (0, i, x);
+            buffer.setSample (1, i, x);
+        }
+
+        processor.processBlock (buffer, midi);
+        processor.handleAsyncUpdate();
+        out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+    }
+
+    processor.releaseResources();
+
+    const auto magnitude = [&] (double f) { return testTones::amplitude (out.data() + settle, length, f, sampleRate); };
+
+    double harmonics = 0.0;
+
+    for (int k = 2; k <= 10; ++k)
+        harmonics += std::pow (magnitude (hz * k), 2.0);
+
+    return 100.0 * std::sqrt (harmonics) / (magnitude (hz) + 1.0e-30);
+}
+
+// The presets named clean are clean: at most 3 % THD for a 440 Hz sine peaking at -12 dBFS.
+TEST (PresetLoudnessTest, TheCleanPresetsDoNotDistort)
+{
+    for (const char* name : { "Clean Arpeggio.zel", "HIGHER PLACE CLEAN.zel", "DISTANT TIDE CLEAN.zel" })
+    {
+        SCOPED_TRACE (name);
+        const auto file = testPresets::findShipped (name);
+        ASSERT_TRUE (file.has_value());
+
+        const auto thd = thdPercent (*file);
+        std::cout << name << ": THD " << juce::String (thd, 2) << " %\n";
+        EXPECT_LE (thd, 3.0);
+    }
+}
+
 TEST (PresetLoudnessTest, EveryShippedPresetSoundsAndSitsInOneLoudnessWindow)
 {
     const auto di = makeDiGuitar();
@@ -160,9 +219,9 @@ TEST (PresetLoudnessTest, EveryShippedPresetSoundsAndSitsInOneLoudnessWindow)
     std::cout << "Loudness of the shipped presets (RMS dBFS):\n" << table.str();
     RecordProperty ("loudnessSpreadDb", juce::String (loudest - quietest, 1).toStdString());
 
-    if (chainPassesInputThrough)
-        GTEST_SKIP() << "the Default preset's output equals its input: the amp engine is not in the chain yet, "
-                        "so the loudness window says nothing (spread now " << (loudest - quietest) << " dB)";
+    // A chain that hands the input back unchanged is broken, and its loudness window says nothing.
+    EXPECT_FALSE (chainPassesInputThrough) << "the Default preset's output equals its input (spread "
+                                           << (loudest - quietest) << " dB)";
 
     EXPECT_LE (loudest - quietest, loudnessWindowDb);
 }

@@ -24,29 +24,7 @@ TEST (StandaloneOnJackDummy, PrefersJackAndRecordsBothFiles)
     juce::PropertySet settings;
     const auto setup = juce::vortane_standalone::StandaloneSettings::makePreferredSetup();
 
-    // The server takes a moment to come up, its ports one after the other: wait until a JACK device
-    // shows both playback ports before the holder is built.
-    auto serverReady = false;
-
-    for (int attempt = 0; attempt < 100 && ! serverReady; ++attempt)
-    {
-        juce::Thread::sleep (50);
-        juce::AudioDeviceManager probe;
-
-        for (auto* type : probe.getAvailableDeviceTypes())
-        {
-            if (type->getTypeName() != "JACK")
-                continue;
-
-            type->scanForDevices();
-            const auto names = type->getDeviceNames (false);
-
-            if (! names.isEmpty())
-                if (std::unique_ptr<juce::AudioIODevice> jackDevice { type->createDevice (names[0], names[0]) })
-                    serverReady = jackDevice->getOutputChannelNames().size() >= 2 && jackDevice->getInputChannelNames().size() >= 1;
-        }
-    }
-
+    const auto serverReady = DummyJackServer::waitUntilReady();
     ASSERT_TRUE (serverReady) << "the dummy JACK server did not come up";
 
     auto holder = std::make_unique<Holder> (&settings, false, juce::String(), &setup,

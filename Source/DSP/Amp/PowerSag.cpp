@@ -76,7 +76,7 @@ void PowerSag::reset() noexcept
     sagGain = 1.0f;
     sagAverageDb = 0.0f;
     sagSmoothEnv = 0.0f;
-    framePeak = peakSoFar = 0.0f;
+    framePeak = peakSoFar = previousFramePeak = 0.0f;
     gainSum = floorSum = 0.0;
     sumCount = 0;
 }
@@ -104,7 +104,10 @@ void PowerSag::process (juce::dsp::AudioBlock<float> block, const BlockParameter
 
 void PowerSag::beginFrame (bool use7170) noexcept
 {
-    framePeak = peakSoFar;
+    // Over the last two frames: 128 samples hold a whole period of anything from 375 Hz up, so the
+    // peak of a steady note stays put instead of following where a 64-sample frame cuts the wave.
+    framePeak = juce::jmax (peakSoFar, previousFramePeak);
+    previousFramePeak = peakSoFar;
     peakSoFar = 0.0f;
 
     if (use7170)

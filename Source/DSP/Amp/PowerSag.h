@@ -12,13 +12,13 @@
 /** Supply sag after the master stage. The 777 pulls a smoothed gain down with the signal (fast
     recovery, slow fall) to a floor of -1.5 dB (sag off) or -4 dB (sag on) with a slow makeup; the
     7170 scales each sample by the sag envelope above half depth, down to -3 dB, with a makeup from
-    the mean gain. It also measures the peak of each control frame at its input, which the next frame
-    uses (quiet-frame test, dynamic high-pass). Audio thread only. */
+    the mean gain. It also measures the peak at its input over the two control frames before the
+    current one, which that frame uses (quiet-frame test, dynamic high-pass). Audio thread only. */
 class PowerSag
 {
 public:
-    /** Peak magnitude of the previous control frame at the sag input, 0 when the chain did not need
-        it (7170 with the 6L6). */
+    /** Peak magnitude of the previous two control frames at the sag input, 0 when the chain did not
+        need it (7170 with the 6L6). */
     float getFramePeak() const noexcept { return framePeak; }
 
     void prepare (const juce::dsp::ProcessSpec& spec);
@@ -49,6 +49,7 @@ private:
 
     float framePeak = 0.0f;
     float peakSoFar = 0.0f;
+    float previousFramePeak = 0.0f;
     double gainSum = 0.0, floorSum = 0.0;
     size_t sumCount = 0;
 };

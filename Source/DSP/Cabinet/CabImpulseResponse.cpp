@@ -13,6 +13,7 @@ namespace
 constexpr float trimThresholdDb = -80.0f;
 constexpr float normalisedLevel = 0.125f;
 constexpr float silentEnergy = 1.0e-8f;
+constexpr double levelledRate = 48000.0; // the rate the presets were levelled at
 
 juce::AudioBuffer<float> resample (juce::AudioBuffer<float>& source, double sourceRate, double targetRate)
 {
@@ -78,8 +79,27 @@ std::vector<float> prepare (const float* samples, int numSamples, double sampleR
     if (count <= 1)
         return {};
 
-    const auto energy = std::accumulate (taps, taps + count, 0.0f, [] (float sum, float x) { return sum + x * x; });
-    const auto gain = energy < silentEnergy ? 1.0f : normalisedLevel / std::sqrt (energy);
+    // Normalised by the energy of its own taps, a response would sound louder with the root of the
+    // host's rate, since that energy grows with the number of taps. So the energy is that of the
+    // response at 48 kHz (the rate the presets were levelled at), and the taps are scaled by 48 kHz
+    // over the host's rate: the response then has its 48 kHz level at every rate, and at 48 kHz
+    // the taps are exactly what they always were.
+    const auto energyOf = [] (const juce::AudioBuffer<float>& buffer)
+    {
+        const auto* x = buffer.getReadPointer (0);
+        return std::accumulate (x, x + buffer.getNumSamples(), 0.0f, [] (float sum, float v) { return sum + v * v; });
+    };
+
+    auto energy = energyOf (atHostRate);
+    auto rateScale = 1.0f;
+
+    if (hostRate != levelledRate)
+    {
+        energy = sampleRate == levelledRate ? energyOf (trimmed) : energyOf (resample (trimmed, sampleRate, levelledRate));
+        rateScale = (float) (levelledRate / hostRate);
+    }
+
+    const auto gain = energy < silentEnergy ? 1.0f : normalisedLevel / std::sqrt (energy) * rateScale;
     juce::FloatVectorOperations::multiply (taps, gain, count);
 
     return { taps, taps + count };

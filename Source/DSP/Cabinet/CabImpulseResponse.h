@@ -9,8 +9,9 @@
 
     The treatment is fixed, because the factory presets' levels were trimmed against it: silence
     below -80 dBFS is cut from both ends, the response is resampled to the host's rate, and scaled to
-    an energy of 1/64 (a gain of 0.125 over the root of its sum of squares), unless it is nearly
-    silent. Pure functions; they allocate, so they run on the message thread or while audio is
+    an energy of 1/64 at 48 kHz (a gain of 0.125 over the root of the sum of squares of the response
+    at 48 kHz) and by 48 kHz over the host's rate, so that it sounds as loud at every rate as at
+    48 kHz, unless it is nearly silent. Pure functions; they allocate, so they run on the message thread or while audio is
     stopped. */
 namespace CabImpulseResponse
 {

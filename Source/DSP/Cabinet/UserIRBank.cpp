@@ -39,6 +39,20 @@ juce::StringArray UserIRBank::getPaths() const
 juce::String UserIRBank::checkLimits (const juce::String& displayName, double sampleRate, int numChannels,
                                       juce::int64 numSamples)
 {
+    if (auto message = checkFormat (displayName, sampleRate, numChannels, numSamples); message.isNotEmpty())
+        return message;
+
+    if ((double) numSamples > maxSeconds * sampleRate)
+        return "\"" + displayName + "\" is " + juce::String ((double) numSamples / sampleRate, 1)
+               + " seconds long; impulse responses of up to " + juce::String (maxSeconds, 0)
+               + " seconds are accepted.";
+
+    return {};
+}
+
+juce::String UserIRBank::checkFormat (const juce::String& displayName, double sampleRate, int numChannels,
+                                      juce::int64 numSamples)
+{
     const auto quoted = "\"" + displayName + "\"";
 
     if (numChannels < 1 || numSamples < 1)
@@ -52,11 +66,6 @@ juce::String UserIRBank::checkLimits (const juce::String& displayName, double sa
     if (numChannels > maxChannels)
         return quoted + " has " + juce::String (numChannels) + " channels; impulse responses with up to "
                + juce::String (maxChannels) + " channels are accepted.";
-
-    if ((double) numSamples > maxSeconds * sampleRate)
-        return quoted + " is " + juce::String ((double) numSamples / sampleRate, 1)
-               + " seconds long; impulse responses of up to " + juce::String (maxSeconds, 0)
-               + " seconds are accepted.";
 
     return {};
 }

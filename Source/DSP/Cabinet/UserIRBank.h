@@ -58,6 +58,11 @@ public:
     static juce::String checkLimits (const juce::String& displayName, double sampleRate, int numChannels,
                                      juce::int64 numSamples);
 
+    /** The part of checkLimits that does not depend on the length limit: audio present, the sample
+        rate within its range and the channel count within its limit. */
+    static juce::String checkFormat (const juce::String& displayName, double sampleRate, int numChannels,
+                                     juce::int64 numSamples);
+
 private:
     std::shared_ptr<const List> list;
 };

@@ -51,6 +51,10 @@ void SfxRack::prepare (const juce::dsp::ProcessSpec& spec)
     cachedBpm = fallbackBpm;
     prevSync = false;
     prevTransportStarted = false;
+
+    pendingValid = pendingTransportStart = false;
+    frameOffset = 0;
+    frameNeedsDry = frameDelay = frameChorus = frameReverb = false;
 }
 
 void SfxRack::reset() noexcept
@@ -63,6 +67,10 @@ void SfxRack::reset() noexcept
     chorus.reset();
 
     cachedBpm = fallbackBpm;
+
+    pendingValid = pendingTransportStart = false;
+    frameOffset = 0;
+    frameNeedsDry = frameDelay = frameChorus = frameReverb = false;
 }
 
 double SfxRack::computeDelayTimeMs (const BlockParameters& p) noexcept
@@ -96,7 +104,18 @@ double SfxRack::computeDelayTimeMs (const BlockParameters& p) noexcept
 
 void SfxRack::updateParameters (const BlockParameters& p, const juce::dsp::ProcessSpec& spec) noexcept
 {
-    const bool transportStart = p.transportStarted && ! prevTransportStarted;
+    if (p.transportStarted && ! prevTransportStarted)
+        pendingTransportStart = true;
+
+    prevTransportStarted = p.transportStarted;
+    pending = p;
+    pendingSpec = spec;
+    pendingValid = true;
+}
+
+void SfxRack::applyParameters (const BlockParameters& p, bool transportStart) noexcept
+{
+    const auto& spec = pendingSpec;
 
     bypassGain.setTargetValue (p.tabBypassSfx ? 0.0f : 1.0f);
 
@@ -179,34 +198,86 @@ void SfxRack::updateParameters (const BlockParameters& p, const juce::dsp::Proce
     prevStereoMode = p.delayRackStereoMode;
     prevDivision = p.delayRackDivision;
     prevSync = p.delayRackSync;
-    prevTransportStarted = p.transportStarted;
+    frameModMode = p.delayRackModMode;
+    frameStereoMode = p.delayRackStereoMode;
 }
 
 bool SfxRack::isActive (const BlockParameters& p) const noexcept
 {
-    return p.delayRackOn || p.reverbRackOn || p.chorusRackOn || bypassGain.isSmoothing()
+    return pendingValid || p.delayRackOn || p.reverbRackOn || p.chorusRackOn || bypassGain.isSmoothing()
            || bypassGain.getTargetValue() < bypassSettled || delay.isActive() || reverb.isActive()
            || chorus.isActive();
 }
 
+void SfxRack::skip (int samples) noexcept
+{
+    // An idle rack has nothing pending (that keeps it active) and no module sounding, so the frames
+    // it skips only move the grid on. Should it become active again inside the frame, the rest of
+    // that frame passes the signal through.
+    frameNeedsDry = frameDelay = frameChorus = frameReverb = false;
+
+    for (int left = std::max (0, samples); left > 0;)
+    {
+        const int piece = std::min (left, RackFrame::rackLength - frameOffset);
+        frameOffset = (frameOffset + piece) % RackFrame::rackLength;
+        left -= piece;
+    }
+}
+
+void SfxRack::beginFrame() noexcept
+{
+    if (pendingValid)
+    {
+        applyParameters (pending, pendingTransportStart);
+        pendingValid = pendingTransportStart = false;
+    }
+
+    frameNeedsDry = bypassGain.isSmoothing() || bypassGain.getCurrentValue() < bypassSettled
+                    || bypassGain.getTargetValue() < bypassSettled;
+
+    chorus.completePositionSwitch();
+    frameChorus = chorus.isActive();
+    frameChorusAfterReverb = chorus.isPostReverb();
+    frameDelay = delay.isActive();
+    frameReverb = reverb.isActive();
+
+    if (frameNeedsDry)
+        frameBypass = rackRamp::takeBlockRamp (bypassGain, RackFrame::rackLength);
+}
+
 void SfxRack::process (const juce::dsp::ProcessContextReplacing<float>& context,
                        const juce::dsp::ProcessSpec& spec,
-                       const BlockParameters& p) noexcept
+                       const BlockParameters&) noexcept
 {
     auto& block = context.getOutputBlock();
     const int n = (int) block.getNumSamples();
-    const int blockChannels = (int) block.getNumChannels();
 
     if (n > (int) maxBlockSize)
         return;
 
     juce::ScopedNoDenormals noDenormals;
 
-    const int c = blockChannels == 0 ? 2 : std::min (blockChannels, 2);
-    const bool needDry = bypassGain.isSmoothing() || bypassGain.getCurrentValue() < bypassSettled
-                         || bypassGain.getTargetValue() < bypassSettled;
+    for (int done = 0; done < n;)
+    {
+        if (frameOffset == 0)
+            beginFrame();
 
-    if (n > 0 && needDry)
+        const RackFrame frame { RackFrame::rackLength, frameOffset, std::min (n - done, RackFrame::rackLength - frameOffset) };
+        processPiece (block.getSubBlock ((size_t) done, (size_t) frame.samples), spec, frame);
+        frameOffset = (frameOffset + frame.samples) % RackFrame::rackLength;
+        done += frame.samples;
+    }
+}
+
+void SfxRack::processPiece (juce::dsp::AudioBlock<float> block,
+                            const juce::dsp::ProcessSpec& spec,
+                            const RackFrame& frame) noexcept
+{
+    const int n = frame.samples;
+    const int blockChannels = (int) block.getNumChannels();
+    const int c = blockChannels == 0 ? 2 : std::min (blockChannels, 2);
+
+    if (frameNeedsDry)
     {
         for (int ch = 0; ch < c; ++ch)
         {
@@ -217,26 +288,24 @@ void SfxRack::process (const juce::dsp::ProcessContextReplacing<float>& context,
         }
     }
 
-    chorus.completePositionSwitch();
-    const bool chorusActive = chorus.isActive();
-    const bool chorusAfterReverb = chorus.isPostReverb();
+    const juce::dsp::ProcessContextReplacing<float> context (block);
 
-    if (delay.isActive())
-        delay.process (context, spec, p.delayRackModMode, p.delayRackStereoMode);
+    if (frameDelay)
+        delay.process (context, spec, frameModMode, frameStereoMode, frame);
 
-    if (chorusActive && ! chorusAfterReverb)
-        chorus.process (context);
+    if (frameChorus && ! frameChorusAfterReverb)
+        chorus.process (context, frame);
 
-    if (reverb.isActive())
-        reverb.process (context, spec);
+    if (frameReverb)
+        reverb.process (context, spec, frame);
 
-    if (chorusActive && chorusAfterReverb)
-        chorus.process (context);
+    if (frameChorus && frameChorusAfterReverb)
+        chorus.process (context, frame);
 
-    if (n <= 0 || ! needDry)
+    if (! frameNeedsDry)
         return;
 
-    const auto gain = rackRamp::takeBlockRamp (bypassGain, n);
+    const auto gain = frameBypass;
     const int crossfaded = std::min (blockChannels, 2);
 
     for (int ch = 0; ch < crossfaded; ++ch)
@@ -246,7 +315,7 @@ void SfxRack::process (const juce::dsp::ProcessContextReplacing<float>& context,
 
         for (int i = 0; i < n; ++i)
         {
-            const float g = std::clamp (gain.at (rackRamp::blockPosition (i, n)), 0.0f, 1.0f);
+            const float g = std::clamp (gain.at (frame.position (i)), 0.0f, 1.0f);
             const float d = std::isfinite (dry[i]) ? dry[i] : 0.0f;
             const float w = std::isfinite (out[i]) ? out[i] : d;
             out[i] = d + (w - d) * g;

@@ -37,7 +37,7 @@ juce::Point<float> InteractiveSlider::positionForDisplacement (float displacemen
 void InteractiveSlider::mouseDown (const juce::MouseEvent& e)
 {
     altAtPress = e.mods.isAltDown();
-    setMouseDragSensitivity (e.mods.isShiftDown() ? fineDragDistance : normalDragDistance);
+    setMouseDragSensitivity (getDragDistance (e.mods.isShiftDown()));
 
     pressPosition = e.position;
     proportionAtPress = proportionAtAnchor = valueToProportionOfLength (getValue());
@@ -48,7 +48,7 @@ void InteractiveSlider::mouseDown (const juce::MouseEvent& e)
 
 void InteractiveSlider::mouseDrag (const juce::MouseEvent& e)
 {
-    const int distance = e.mods.isShiftDown() ? fineDragDistance : normalDragDistance;
+    const int distance = getDragDistance (e.mods.isShiftDown());
     const float displacement = displacementFromPress (e.position);
 
     if (distance != getMouseDragSensitivity())

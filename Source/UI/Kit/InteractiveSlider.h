@@ -18,6 +18,10 @@ public:
     static constexpr int normalDragDistance = 500;
     static constexpr int fineDragDistance = 4000;
 
+    /** Pixels of drag for the whole range, without and with Shift. */
+    void setDragDistances (int normal, int fine) noexcept { normalDistance = normal; fineDistance = fine; }
+    int getDragDistance (bool fine) const noexcept { return fine ? fineDistance : normalDistance; }
+
     /** Notifies the listeners again with the value the slider already holds. */
     void resendValue();
 
@@ -32,6 +36,7 @@ private:
     juce::Point<float> positionForDisplacement (float displacement) const;
 
     bool altAtPress = false;
+    int normalDistance = normalDragDistance, fineDistance = fineDragDistance;
 
     // JUCE measures a drag from the press point at the current sensitivity, so a sensitivity change
     // mid-drag would rescale the whole way travelled and make the value jump. The drag is re-anchored

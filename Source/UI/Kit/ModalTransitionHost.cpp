@@ -133,25 +133,31 @@ void ModalTransitionHost::timerCallback()
 
 //==============================================================================
 DialogHost::DialogHost (std::unique_ptr<juce::Component> c, std::function<void()> close) :
-    content (std::move (c)), requestClose (std::move (close))
+    requestClose (std::move (close))
 {
     setOpaque (false);
     setMouseClickGrabsKeyboardFocus (false);
     setInterceptsMouseClicks (true, true);
     setWantsKeyboardFocus (true);
     setFocusContainerType (juce::Component::FocusContainerType::keyboardFocusContainer);
-
-    if (content != nullptr)
-    {
-        content->setVisible (true);
-        getContentLayer().addAndMakeVisible (*content);
-    }
+    setContent (std::move (c));
 }
 
 DialogHost::~DialogHost()
 {
     requestClose = nullptr;
     content.reset();
+}
+
+void DialogHost::setContent (std::unique_ptr<juce::Component> newContent)
+{
+    content = std::move (newContent);
+
+    if (content != nullptr)
+    {
+        content->setVisible (true);
+        getContentLayer().addAndMakeVisible (*content);
+    }
 }
 
 void DialogHost::resized()

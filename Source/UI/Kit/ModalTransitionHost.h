@@ -56,6 +56,12 @@ public:
     juce::Component* getContent() const noexcept { return content.get(); }
     const std::function<void()>& getRequestClose() const noexcept { return requestClose; }
 
+    /** Replaces the content (the previous one is deleted) and adds it, visible, to the content layer. */
+    void setContent (std::unique_ptr<juce::Component> newContent);
+
+    /** Replaces the close request; an empty one makes later requests from the content do nothing. */
+    void setRequestClose (std::function<void()> newRequestClose) { requestClose = std::move (newRequestClose); }
+
     void resized() override;
     bool keyPressed (const juce::KeyPress&) override;
 

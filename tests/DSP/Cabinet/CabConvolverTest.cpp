@@ -174,8 +174,10 @@ TEST (CabConvolver, ProcessAllocatesNothing)
 }
 
 //==============================================================================
-// The taps must be what the previous convolution engine played, or every factory preset's level
-// trim would be off: an impulse through JUCE's convolution with the same options is the reference.
+// The taps must be what the previous convolution engine played at 48 kHz, or every factory
+// preset's level trim would be off: an impulse through JUCE's convolution with the same options is
+// the reference. At other rates they are the same taps times one gain, which keeps the cabinet's
+// level where it is at 48 kHz (JUCE's normalisation alone does not; the level is tested on its own).
 TEST (CabImpulseResponse, FactoryCabinetsSoundAsThroughJuceConvolution)
 {
     const std::pair<int, double> cases[] = { { 1, 48000.0 }, { 2, 48000.0 }, { 1, 44100.0 }, { 24, 96000.0 }, { 17, 44100.0 } };
@@ -211,8 +213,19 @@ TEST (CabImpulseResponse, FactoryCabinetsSoundAsThroughJuceConvolution)
         ASSERT_EQ ((int) taps.size(), reference.getCurrentIRSize());
         ASSERT_LT (taps.size(), (size_t) length);
 
+        // One gain apart at other rates; 1 at 48 kHz.
+        double cross = 0.0, square = 0.0;
+
+        for (int i = 0; i < (int) taps.size(); ++i)
+        {
+            cross += (double) taps[(size_t) i] * expected.getSample (0, i);
+            square += (double) expected.getSample (0, i) * expected.getSample (0, i);
+        }
+
+        const auto rateScale = hostRate == 48000.0 ? 1.0f : (float) (cross / square);
+
         for (int i = 0; i < length; ++i)
-            ASSERT_NEAR (i < (int) taps.size() ? taps[(size_t) i] : 0.0f, expected.getSample (0, i), 2.0e-6f) << i;
+            ASSERT_NEAR (i < (int) taps.size() ? taps[(size_t) i] : 0.0f, expected.getSample (0, i) * rateScale, 2.0e-6f) << i;
     }
 }
 

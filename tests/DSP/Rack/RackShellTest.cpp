@@ -28,7 +28,8 @@ void bypassRack (BlockParameters& p)
 } // namespace
 
 // Engaging the tab bypass crossfades from the rack's output to its input over floor (0.01 x rate)
-// samples; from then on the output is the input, bit for bit.
+// samples, from the next control frame start to the end of the frame where the ramp reaches 0;
+// from then on the output is the input, bit for bit.
 TEST (RackShell, BypassCrossfadesToTheDryInputInTenMilliseconds)
 {
     for (const double sampleRate : { 44100.0, 48000.0, 96000.0 })
@@ -38,14 +39,15 @@ TEST (RackShell, BypassCrossfadesToTheDryInputInTenMilliseconds)
         const auto input = sine (220.0, 0.3f, sampleRate);
         r.run (r.samples (0.5), input);
 
-        const auto bypassAt = (size_t) r.position;
+        const auto bypassAt = nextFrameStart ((size_t) r.position);
         bypassRack (r.params);
         r.run (r.samples (0.1), input);
 
+        // The ramp is read per control frame: it ends with the frame in which it reaches 0.
         const auto ramp = (size_t) std::floor (sampleRate * (double) 0.01f);
         EXPECT_NE (r.out[0][bypassAt + ramp - 2], r.in[0][bypassAt + ramp - 2]);
 
-        for (size_t i = bypassAt + ramp; i < r.out[0].size(); ++i)
+        for (size_t i = nextFrameStart (bypassAt + ramp); i < r.out[0].size(); ++i)
         {
             ASSERT_EQ (r.out[0][i], r.in[0][i]) << i - bypassAt;
             ASSERT_EQ (r.out[1][i], r.in[1][i]) << i - bypassAt;
@@ -156,10 +158,14 @@ TEST (RackShell, SteppedParametersNeverClick)
     {
         SCOPED_TRACE (c.change);
         RackRunner r (c.start(), rate, 128);
-        const auto input = sine (110.0, 0.25f, rate);
-        r.run (r.samples (1.5), input);
 
-        const auto changeAt = (size_t) r.position;
+        // The change lands on a control frame start, where the sine crosses zero.
+        const auto changeAt = nextFrameStart ((size_t) r.samples (1.5));
+        const auto input = [changeAt] (int, int64_t i)
+        {
+            return 0.25f * (float) std::sin (juce::MathConstants<double>::twoPi * 110.0 * (double) (i - (int64_t) changeAt) / rate);
+        };
+        r.run ((int64_t) changeAt, input);
         c.apply (r.params);
         r.run (r.samples (0.01), input);
 

@@ -49,7 +49,7 @@ inline BlockParameters cleanEcho()
 }
 
 /** Drives an SfxRack the way the processor does: per block, when the rack is active, update then
-    process. `beforeBlock` may change `params` at block boundaries; `input` gives the dry signal. */
+    process, else skip. `beforeBlock` may change `params` at block boundaries; `input` gives the dry signal. */
 class RackRunner
 {
 public:
@@ -89,6 +89,10 @@ public:
                 rack.process (juce::dsp::ProcessContextReplacing<float> (block), spec, params);
                 ++activeBlocks;
             }
+            else
+            {
+                rack.skip (n);
+            }
 
             for (int ch = 0; ch < numChannels; ++ch)
                 out[ch].insert (out[ch].end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + n);
@@ -113,6 +117,14 @@ public:
     int64_t position = 0;
     int activeBlocks = 0;
 };
+
+/** The first start of a rack control frame at or after sample i (the frames count from prepare):
+    where a snapshot handed to the rack at sample i takes effect. */
+inline size_t nextFrameStart (size_t i)
+{
+    constexpr size_t length = (size_t) RackFrame::rackLength;
+    return (i + length - 1) / length * length;
+}
 
 inline std::function<float (int, int64_t)> sine (double hz, float amplitude, double sampleRate)
 {

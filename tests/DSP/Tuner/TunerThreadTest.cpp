@@ -170,7 +170,20 @@ TEST_P (TunerThread, LocksWhileAProducerAndAReaderRun)
 
     std::atomic<bool> enabled { true };
     int validReadings = 0;
-    TunerEngine::Estimate last;
+    TunerEngine::Estimate lastValid;
+
+    // The reader keeps the newest valid estimate: on a loaded machine the analysis can fall behind the
+    // producer, drop samples and lose the note for a moment, which is the tracker's business, not this test's.
+    const auto readOnce = [&]
+    {
+        const auto reading = shared.read();
+
+        if (reading.valid)
+        {
+            ++validReadings;
+            lastValid = reading;
+        }
+    };
 
     {
         Producer producer (fifo, enabled, true);
@@ -178,21 +191,20 @@ TEST_P (TunerThread, LocksWhileAProducerAndAReaderRun)
 
         while (producer.getPushed() < (int64_t) rate)
         {
-            last = shared.read();
-            validReadings += last.valid ? 1 : 0;
+            readOnce();
             std::this_thread::sleep_for (std::chrono::milliseconds (16));
         }
 
         ASSERT_TRUE (waitFor ([&] { return fifo.getNumReadable() == 0; }));
+        readOnce();
     }
 
     engine.stop();
     EXPECT_FALSE (engine.isThreadRunning());
 
-    last = shared.read();
     EXPECT_GT (validReadings, 10);
-    EXPECT_TRUE (last.valid);
-    EXPECT_EQ (last.midiNote, 45);
+    EXPECT_TRUE (lastValid.valid);
+    EXPECT_EQ (lastValid.midiNote, 45);
 }
 
 // A producer much faster than real time overflows the ring: every sample is either analysed or

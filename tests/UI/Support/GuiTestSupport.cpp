@@ -2,6 +2,10 @@
 
 #include "UI/Kit/AnimationRegistries.h"
 
+#include <algorithm>
+#include <map>
+#include <thread>
+
 namespace vortane::uitest
 {
 FakeUi::FakeUi()
@@ -245,5 +249,345 @@ bool RepaintCounter::invalidate (const juce::Rectangle<int>&)
 {
     ++count;
     return false;
+}
+} // namespace vortane::uitest
+
+namespace vortane::uitest
+{
+//==============================================================================
+float meanDifference (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    area = area.getIntersection (a.getBounds()).getIntersection (b.getBounds());
+
+    if (area.isEmpty())
+        return 0.0f;
+
+    double sum = 0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            sum += std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen())
+                   + std::abs (p.getBlue() - q.getBlue()) + std::abs (p.getAlpha() - q.getAlpha());
+        }
+
+    return (float) (sum / (4.0 * area.getWidth() * area.getHeight()));
+}
+
+::testing::AssertionResult looksLike (const juce::Image& actual, const juce::Image& expected, const NamedArea& where,
+                                      float tolerance)
+{
+    const float d = meanDifference (actual, expected, where.area);
+
+    if (d <= tolerance)
+        return ::testing::AssertionSuccess();
+
+    return ::testing::AssertionFailure() << where.name << " " << where.area.toString() << " differs by " << d
+                                         << " on average (tolerance " << tolerance << ")";
+}
+
+::testing::AssertionResult differsFrom (const juce::Image& actual, const juce::Image& other, const NamedArea& where,
+                                        float threshold)
+{
+    const float d = meanDifference (actual, other, where.area);
+
+    if (d > threshold)
+        return ::testing::AssertionSuccess();
+
+    return ::testing::AssertionFailure() << where.name << " " << where.area.toString() << " differs by only " << d
+                                         << " on average (needs more than " << threshold << ")";
+}
+
+juce::Image composeReference (const juce::Image& base, int width, int height,
+                              std::initializer_list<std::pair<juce::Image, juce::Rectangle<int>>> overlays)
+{
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    juce::Graphics g (image);
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+    g.drawImage (base, image.getBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+
+    for (const auto& [picture, area] : overlays)
+        g.drawImage (picture, area.toFloat(), juce::RectanglePlacement::stretchToFit);
+
+    return image;
+}
+
+//==============================================================================
+DesktopWindow::DesktopWindow (juce::Component& c) : component (c)
+{
+    component.setVisible (true);
+    component.addToDesktop (0);
+    jassert (component.getPeer() != nullptr);
+}
+
+DesktopWindow::~DesktopWindow()
+{
+    if (component.isOnDesktop())
+        component.removeFromDesktop();
+}
+
+juce::ComponentPeer& DesktopWindow::peer() const
+{
+    return *component.getPeer();
+}
+
+PeerMouse::PeerMouse (juce::Component& windowComponent) :
+    window (windowComponent), time (juce::Time::currentTimeMillis())
+{
+}
+
+PeerMouse::~PeerMouse()
+{
+    if (held.isAnyMouseButtonDown())
+        release();
+
+    juce::ModifierKeys::currentModifiers = {};
+}
+
+void PeerMouse::send (juce::Point<float> at, juce::ModifierKeys mods)
+{
+    position = at;
+    time += 20;
+    juce::ModifierKeys::currentModifiers = mods;
+
+    if (auto* peer = window.getPeer())
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods,
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                time);
+}
+
+void PeerMouse::moveTo (juce::Point<float> at)
+{
+    send (at, held);
+}
+
+void PeerMouse::press (juce::Point<float> at, juce::ModifierKeys mods)
+{
+    if (!mods.isAnyMouseButtonDown())
+        mods = mods.withFlags (juce::ModifierKeys::leftButtonModifier);
+
+    send (at, held.withoutMouseButtons());
+    held = mods;
+    send (at, held);
+}
+
+void PeerMouse::dragTo (juce::Point<float> to)
+{
+    // In small steps, as a real drag arrives.
+    const auto from = position;
+    constexpr int steps = 8;
+
+    for (int i = 1; i <= steps; ++i)
+        send (from + (to - from) * ((float) i / (float) steps), held);
+}
+
+void PeerMouse::release()
+{
+    held = held.withoutMouseButtons();
+    send (position, held);
+    time += 1000;
+}
+
+void PeerMouse::click (juce::Point<float> at, juce::ModifierKeys mods)
+{
+    press (at, mods);
+    release();
+}
+
+void PeerMouse::doubleClick (juce::Point<float> at, juce::ModifierKeys mods)
+{
+    press (at, mods);
+    held = held.withoutMouseButtons();
+    send (at, held);
+    press (at, mods);
+    release();
+}
+
+void PeerMouse::wheel (juce::Point<float> at, float deltaY)
+{
+    send (at, held.withoutMouseButtons());
+    juce::MouseWheelDetails details;
+    details.deltaX = 0.0f;
+    details.deltaY = deltaY;
+    details.isReversed = false;
+    details.isSmooth = false;
+    details.isInertial = false;
+    time += 20;
+
+    if (auto* peer = window.getPeer())
+        peer->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, at, time, details);
+}
+
+//==============================================================================
+GestureRecorder::GestureRecorder (juce::AudioProcessor& p) : processor (p)
+{
+    for (auto* parameter : processor.getParameters())
+        parameter->addListener (this);
+}
+
+GestureRecorder::~GestureRecorder()
+{
+    for (auto* parameter : processor.getParameters())
+        parameter->removeListener (this);
+}
+
+void GestureRecorder::clear()
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    log.clear();
+}
+
+std::vector<GestureRecorder::Event> GestureRecorder::events() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return log;
+}
+
+std::vector<GestureRecorder::Event> GestureRecorder::eventsFor (const juce::AudioProcessorParameter& parameter) const
+{
+    std::vector<Event> mine;
+
+    for (const auto& e : events())
+        if (e.index == parameter.getParameterIndex())
+            mine.push_back (e);
+
+    return mine;
+}
+
+int GestureRecorder::writesTo (const juce::AudioProcessorParameter& parameter) const
+{
+    int n = 0;
+
+    for (const auto& e : eventsFor (parameter))
+        n += e.kind == Kind::value ? 1 : 0;
+
+    return n;
+}
+
+std::set<int> GestureRecorder::writtenIndices() const
+{
+    std::set<int> indices;
+
+    for (const auto& e : events())
+        if (e.kind == Kind::value)
+            indices.insert (e.index);
+
+    return indices;
+}
+
+namespace
+{
+const char* kindName (GestureRecorder::Kind kind)
+{
+    switch (kind)
+    {
+        case GestureRecorder::Kind::begin:
+            return "begin";
+        case GestureRecorder::Kind::end:
+            return "end";
+        case GestureRecorder::Kind::value:
+            return "value";
+    }
+
+    return "";
+}
+
+juce::String describe (const std::vector<GestureRecorder::Event>& events)
+{
+    juce::StringArray parts;
+
+    for (const auto& e : events)
+        parts.add (juce::String (e.index) + ":" + kindName (e.kind)
+                   + (e.kind == GestureRecorder::Kind::value ? "=" + juce::String (e.value, 4) : juce::String()));
+
+    return "[" + parts.joinIntoString (", ") + "]";
+}
+} // namespace
+
+::testing::AssertionResult GestureRecorder::oneCompleteGesture (const juce::AudioProcessorParameter& parameter) const
+{
+    const auto mine = eventsFor (parameter);
+    const bool shaped = mine.size() >= 3 && mine.front().kind == Kind::begin && mine.back().kind == Kind::end
+                        && std::all_of (mine.begin() + 1, mine.end() - 1,
+                                        [] (const Event& e) { return e.kind == Kind::value; });
+
+    if (shaped)
+        return ::testing::AssertionSuccess();
+
+    return ::testing::AssertionFailure() << parameter.getName (64) << " saw " << describe (mine)
+                                         << " instead of one begin, values, one end";
+}
+
+::testing::AssertionResult GestureRecorder::everyWriteInsideBalancedGestures() const
+{
+    std::map<int, int> open;
+    const auto all = events();
+
+    for (const auto& e : all)
+    {
+        auto& depth = open[e.index];
+
+        if (e.kind == Kind::begin)
+            ++depth;
+        else if (e.kind == Kind::end && --depth < 0)
+            return ::testing::AssertionFailure() << "parameter " << e.index << " ended a gesture it never began in "
+                                                 << describe (all);
+        else if (e.kind == Kind::value && depth <= 0)
+            return ::testing::AssertionFailure() << "parameter " << e.index << " written outside a gesture in "
+                                                 << describe (all);
+    }
+
+    for (const auto& [index, depth] : open)
+        if (depth != 0)
+            return ::testing::AssertionFailure() << "parameter " << index << " left a gesture open in "
+                                                 << describe (all);
+
+    return ::testing::AssertionSuccess();
+}
+
+void GestureRecorder::parameterValueChanged (int parameterIndex, float newValue)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    log.push_back ({parameterIndex, Kind::value, newValue});
+}
+
+void GestureRecorder::parameterGestureChanged (int parameterIndex, bool gestureIsStarting)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    log.push_back ({parameterIndex, gestureIsStarting ? Kind::begin : Kind::end, 0.0f});
+}
+
+//==============================================================================
+void automateFromHost (juce::AudioProcessorParameter& parameter, float normalisedValue)
+{
+    std::thread host ([&] { parameter.setValueNotifyingHost (normalisedValue); });
+    host.join();
+    dispatchFor (0);
+}
+
+bool setChannelLayout (juce::AudioProcessor& processor, int inputs, int outputs)
+{
+    auto setOf = [] (int n) { return n == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo(); };
+
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (setOf (inputs));
+    layout.outputBuses.add (setOf (outputs));
+    return processor.setBusesLayout (layout);
+}
+
+bool dispatchUntil (const std::function<bool()>& done, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMs);
+
+    while (!done())
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+            return false;
+
+        dispatchFor (1);
+    }
+
+    return true;
 }
 } // namespace vortane::uitest

@@ -248,18 +248,18 @@ void ChorusRack::applyEngineSettings (float rateHz, float depthAmount) noexcept
 
 void ChorusRack::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
-    auto& block = context.getOutputBlock();
-    const int c = (int) block.getNumChannels();
-    const int n = (int) block.getNumSamples();
+    process (context, RackFrame::whole ((int) context.getOutputBlock().getNumSamples()));
+}
 
-    if (c == 0 || n == 0 || n > maxBlockSize)
-        return;
-
-    juce::ScopedNoDenormals noDenormals;
+void ChorusRack::beginFrame (int length) noexcept
+{
+    frameSkipped = false;
+    similarityDifference = similarityLevel = 0.0;
+    similaritySamples = 0;
 
     if (orderHoldActive)
     {
-        orderHoldSamples = std::max (0, orderHoldSamples - n);
+        orderHoldSamples = std::max (0, orderHoldSamples - length);
 
         if (orderHoldSamples == 0)
         {
@@ -276,12 +276,12 @@ void ChorusRack::process (const juce::dsp::ProcessContextReplacing<float>& conte
             onFade.setTargetValue (1.0f);
     }
 
-    const BlockRamp f = takeBlockRamp (onFade, n);
-    const BlockRamp m = takeBlockRamp (mix, n);
-    const BlockRamp o = takeBlockRamp (orderFade, n);
-    const BlockRamp r = takeBlockRamp (rate, n);
-    const BlockRamp d = takeBlockRamp (depth, n);
-    const BlockRamp x = takeBlockRamp (offsetMix, n);
+    const BlockRamp f = takeBlockRamp (onFade, length);
+    const BlockRamp m = takeBlockRamp (mix, length);
+    const BlockRamp o = takeBlockRamp (orderFade, length);
+    const BlockRamp r = takeBlockRamp (rate, length);
+    const BlockRamp d = takeBlockRamp (depth, length);
+    const BlockRamp x = takeBlockRamp (offsetMix, length);
 
     const float wet = std::clamp (m.average() * f.average() * o.average(), 0.0f, 1.0f);
     const bool settling = onFade.isSmoothing() || orderFade.isSmoothing() || mix.isSmoothing();
@@ -290,65 +290,101 @@ void ChorusRack::process (const juce::dsp::ProcessContextReplacing<float>& conte
     {
         reset();
         tailActive = false;
+        frameSkipped = true;
         return;
     }
 
     if (! enabled && ! startPending && ! orderSwitchPending && ! orderHoldActive && wet <= silentWet && ! settling)
-        return;
-
-    // The block is the dry signal until the mix writes it, each sample after reading it.
-    const float* dryL = block.getChannelPointer (0);
-    const float* dryR = block.getChannelPointer (c > 1 ? 1 : 0);
-
     {
-        double difference = 0.0;
-        double level = 0.0;
-
-        for (int i = 0; i < std::min (n, similarityWindow); ++i)
-        {
-            const double l = finiteOrZero (dryL[i]);
-            const double rr = finiteOrZero (dryR[i]);
-            difference += std::abs (l - rr);
-            level += std::abs (l) + std::abs (rr);
-        }
-
-        const double ratio = level > 1.0e-9 ? difference / level : 0.0;
-        offsetMix.setTargetValue (ratio < identicalRatio ? offsetMixIdentical : offsetMixAtRest);
+        frameSkipped = true;
+        return;
     }
 
     applyEngineSettings (std::clamp (r.average(), 0.0f, maxRateHz), std::clamp (d.average(), 0.0f, 1.0f));
+
+    frameWaiting = startPending && startCounter >= 1;
+
+    // During a start wait the frame stays as it came in, unless the wet part is still fading out
+    // from before the wait: then the mix runs on, so the fade is heard instead of a cut.
+    frameMixing = ! frameWaiting || f.first > 0.0f || f.last > 0.0f;
+    fadeRamp = f;
+    mixRamp = m;
+    orderRamp = o;
+    offsetRamp = x;
+    positionStep = length > 1 ? 1.0f / (float) (length - 1) : 0.0f;
+
+    // A flat ramp's value is the same at every t (first + 0): worked out once.
+    gainFlat = m.isFlat() && f.isFlat() && o.isFlat();
+    flatGain = std::clamp (m.at (0.0f) * f.at (0.0f) * o.at (0.0f), 0.0f, 1.0f);
+    flatBlend = std::clamp (x.at (0.0f), 0.0f, 1.0f);
+}
+
+void ChorusRack::process (const juce::dsp::ProcessContextReplacing<float>& context, const RackFrame& frame) noexcept
+{
+    auto& block = context.getOutputBlock();
+    const int c = (int) block.getNumChannels();
+    const int n = (int) block.getNumSamples();
+
+    if (c == 0 || n == 0 || n > maxBlockSize)
+        return;
+
+    juce::ScopedNoDenormals noDenormals;
+
+    if (frame.startsFrame())
+        beginFrame (frame.length);
+
+    if (frameSkipped)
+        return;
+
+    // The piece is the dry signal until the mix writes it, each sample after reading it.
+    const float* dryL = block.getChannelPointer (0);
+    const float* dryR = block.getChannelPointer (c > 1 ? 1 : 0);
+
+    // How alike the channels are over the frame's first samples sets where the offset copy heads;
+    // it is heard from the next frame on.
+    if (similaritySamples < similarityWindow)
+    {
+        for (int i = 0; i < n && similaritySamples < std::min (frame.length, similarityWindow); ++i, ++similaritySamples)
+        {
+            const double l = finiteOrZero (dryL[i]);
+            const double rr = finiteOrZero (dryR[i]);
+            similarityDifference += std::abs (l - rr);
+            similarityLevel += std::abs (l) + std::abs (rr);
+        }
+
+        if (similaritySamples == std::min (frame.length, similarityWindow))
+        {
+            const double ratio = similarityLevel > 1.0e-9 ? similarityDifference / similarityLevel : 0.0;
+            offsetMix.setTargetValue (ratio < identicalRatio ? offsetMixIdentical : offsetMixAtRest);
+            similaritySamples = similarityWindow;
+        }
+    }
 
     float* wetL = wetBuffer.getWritePointer (0);
     float* wetR = wetBuffer.getWritePointer (1);
     chorusL.process (dryL, wetL, n);
     chorusR.process (dryR, wetR, n);
 
-    const bool waiting = startPending && startCounter >= 1;
-
-    // During a start wait the block stays as it came in, unless the wet part is still fading out
-    // from before the wait: then the mix runs on, so the fade is heard instead of a cut.
-    const bool mixing = ! waiting || f.first > 0.0f || f.last > 0.0f;
+    const bool mixing = frameMixing;
     float* outL = block.getChannelPointer (0);
     float* outR = c > 1 ? block.getChannelPointer (1) : nullptr;
 
-    const float offsetStep = n > 1 ? 1.0f / (float) (n - 1) : 0.0f;
+    const float offsetStep = positionStep;
     const int offsetWhole = (int) offsetDelaySamples;
     const float offsetFrac = offsetDelaySamples - (float) offsetWhole;
     // Working copies: the loop stores floats, which the compiler must otherwise assume could
     // overwrite these members.
     RackBiquad shelfL = toneShelf[0], shelfR = toneShelf[1];
     float gain = lastGain, sine = gainSin, cosine = gainCos;
-
-    // A flat ramp's value is the same at every t (first + 0): worked out once.
-    const bool gainFlat = m.isFlat() && f.isFlat() && o.isFlat();
-    const float flatGain = std::clamp (m.at (0.0f) * f.at (0.0f) * o.at (0.0f), 0.0f, 1.0f);
-    const float flatBlend = std::clamp (x.at (0.0f), 0.0f, 1.0f);
+    const BlockRamp m = mixRamp, f = fadeRamp, o = orderRamp, x = offsetRamp;
+    const bool flat = gainFlat;
+    const float flatMix = flatGain, blend = flatBlend;
 
     // Guard, shelf, offset copy and mix in one pass; each is causal, so this is the same as
-    // running them over the block one after another.
+    // running them over the piece one after another.
     for (int i = 0; i < n; ++i)
     {
-        const float t = (float) i * offsetStep;
+        const float t = (float) (frame.offset + i) * offsetStep;
         const float wetLeft = shelfL.process (finiteOrZero (wetL[i]));
         float wetRight = shelfR.process (finiteOrZero (wetR[i]));
 
@@ -359,12 +395,12 @@ void ChorusRack::process (const juce::dsp::ProcessContextReplacing<float>& conte
         if (! std::isfinite (offset))
             offset = wetRight;
 
-        const float a = x.isFlat() ? flatBlend : std::clamp (x.at (t), 0.0f, 1.0f);
+        const float a = x.isFlat() ? blend : std::clamp (x.at (t), 0.0f, 1.0f);
         wetRight = (1.0f - a) * wetRight + a * offset;
 
         if (mixing)
         {
-            const float g = gainFlat ? flatGain : std::clamp (m.at (t) * f.at (t) * o.at (t), 0.0f, 1.0f);
+            const float g = flat ? flatMix : std::clamp (m.at (t) * f.at (t) * o.at (t), 0.0f, 1.0f);
 
             if (g != gain)
             {
@@ -393,9 +429,9 @@ void ChorusRack::process (const juce::dsp::ProcessContextReplacing<float>& conte
     toneShelf[0] = shelfL;
     toneShelf[1] = shelfR;
 
-    if (waiting)
+    if (frameWaiting && frame.endsFrame())
     {
-        startCounter = std::max (0, startCounter - n);
+        startCounter = std::max (0, startCounter - frame.length);
 
         if (startCounter == 0 && enabled)
         {

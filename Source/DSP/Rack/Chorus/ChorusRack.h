@@ -3,6 +3,7 @@
 #include "DSP/Rack/Chorus/ChorusRackVoice.h"
 #include "DSP/Rack/RackBiquad.h"
 #include "DSP/Rack/RackDelayLine.h"
+#include "DSP/Rack/RackFrame.h"
 #include "DSP/Rack/RackRamp.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -62,12 +63,17 @@ public:
     void prepare (const juce::dsp::ProcessSpec& spec);
     void reset() noexcept;
 
-    /** In place on one or two channels. */
+    /** In place on one or two channels, the block taken as one control frame of its own. */
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
+
+    /** In place on one piece of a control frame: the frame's ramps, engine settings and start
+        test are taken at its first piece, the start wait counts down at its last. */
+    void process (const juce::dsp::ProcessContextReplacing<float>& context, const RackFrame& frame) noexcept;
 
 private:
     using Smoother = rackRamp::Smoother;
 
+    void beginFrame (int length) noexcept;
     bool isFadeSilent() const noexcept;
     void restartEngines() noexcept;
     void applyEngineSettings (float rateHz, float depth) noexcept;
@@ -99,6 +105,18 @@ private:
     bool enabled = false;
     bool startPending = false;
     int startCounter = 0;
+
+    // The current control frame: its ramps and what its first piece decided.
+    rackRamp::BlockRamp fadeRamp, mixRamp, orderRamp, offsetRamp;
+    float positionStep = 0.0f;
+    bool frameSkipped = true;
+    bool frameWaiting = false;
+    bool frameMixing = false;
+    bool gainFlat = false;
+    float flatGain = 0.0f;
+    float flatBlend = 0.0f;
+    double similarityDifference = 0.0, similarityLevel = 0.0;
+    int similaritySamples = 0;
 
     float lastGain = -1.0f;
     float gainSin = 0.0f;

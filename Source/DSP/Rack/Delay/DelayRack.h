@@ -2,6 +2,7 @@
 
 #include "DSP/Rack/RackBiquad.h"
 #include "DSP/Rack/RackDelayLine.h"
+#include "DSP/Rack/RackFrame.h"
 #include "DSP/Rack/RackRamp.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -72,6 +73,14 @@ public:
                   bool modulationVibrato,
                   bool stereo) noexcept;
 
+    /** The same on one piece of a control frame: the frame's ramps, gates and restart are taken
+        at its first piece (with the modes given there); the context's block holds frame.samples. */
+    void process (const juce::dsp::ProcessContextReplacing<float>& context,
+                  const juce::dsp::ProcessSpec& spec,
+                  bool modulationVibrato,
+                  bool stereo,
+                  const RackFrame& frame) noexcept;
+
 private:
     using Smoother = rackRamp::Smoother;
 
@@ -126,11 +135,12 @@ private:
     static float feedAndFilter (Biquad& highPass, WetLowPass& lowPass, RackDelayLine& line, float x, float echo,
                                 float echoOut, const Derived& d, float feedbackScale) noexcept;
     float limitAndMix (float w, float& limiter, float dry, float x, float dryGain, float wetGain) const noexcept;
-    bool isSteady (bool flat) const noexcept;
+    bool isSteady (bool rampsFlat) const noexcept;
+    void beginFrame (int channels, int length, bool modulationVibrato, bool stereo) noexcept;
     void processSteady (float* const* out, const float* const* dry, int c, int n, const Derived& d, float feedbackScale,
-                        float onset, float dryGain, float wetGain, float haas) noexcept;
+                        float onset, float dryGain, float wetGain, float haas, bool startsFrame) noexcept;
     void applyLevel (float* const* out, int c, int n, const rackRamp::BlockRamp& level,
-                     const rackRamp::BlockRamp& enabled) noexcept;
+                     const rackRamp::BlockRamp& enabled, const RackFrame& frame) noexcept;
     float lfoValue (int channel, float phase, const Derived& d) const noexcept;
 
     int maxBlockSize = 0;
@@ -201,4 +211,17 @@ private:
     float mixDryGain = 1.0f;
     float mixWetGain = 0.0f;
     float lineMaxRead = 5.0f;
+
+    // The current control frame: its ramps and what its first piece decided.
+    rackRamp::BlockRamp rEnable, rMix, rFeedback, rLevel, rDepth, rTime, rHaas, rFeedbackGate, rSpread, rRate, rSpeed;
+    Derived frameDerived;
+    float m0 = 0.0f, m1 = 0.0f;
+    float positionStep = 0.0f;
+    bool flat = true;
+    bool steadyFrame = false;
+    bool frameSkipped = true;
+
+    // The steady path's LFO and drift phasors (sin, cos of each; left, right), carried from piece
+    // to piece within a frame.
+    float steadyPhasors[4][2] {};
 };

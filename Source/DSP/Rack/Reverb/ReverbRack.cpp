@@ -1,74 +1,18 @@
 #include "DSP/Rack/Reverb/ReverbRack.h"
 #include "DSP/Rack/RackRamp.h"
 #include "DSP/Rack/Reverb/ReverbRackBlockOps.h"
+#include "DSP/Rack/Reverb/ReverbRackShared.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
+// The reverb module's lifecycle and its control frame: switching, prepare and reset, the fault
+// recovery, and the once-per-frame steps before the signal runs.
+
 using reverbPrimitives::clampTo;
 using reverbPrimitives::finiteOrZero;
-
-namespace
-{
-// Both shimmer paths sit 6 dB down so that the octave never outweighs the tank.
-const float shimmerPathScale = std::pow (10.0f, -0.3f);
-
-constexpr float enableSeconds = 0.01f;
-constexpr float mixSeconds = 0.023f;
-constexpr float startGateSeconds = 0.023f;
-constexpr float filterGlideSeconds = 0.023f;
-constexpr float predelayGlideSeconds = 0.12f;
-constexpr float decayGlideSeconds = 0.11f;
-constexpr float shimmerAmountSeconds = 0.1f;
-constexpr float gateSeconds = 0.12f;
-constexpr double predelayCrossfadeSeconds = 0.06;
-constexpr double shimmerHoldSeconds = 0.09; // a new shimmer band must hold still this long
-constexpr double recoverySeconds = 0.9;
-constexpr double shortestStartWaitSeconds = 0.01;
-constexpr double predelayLineSeconds = 0.205;
-constexpr int predelayLineGuard = 8;
-constexpr int lagrangeGuard = 3; // the 3rd-order read needs three samples beyond its delay
-
-constexpr float defaultPredelayMs = 22.0f;
-constexpr float longestPredelayMs = 200.0f;
-constexpr float longestStartWaitSeconds = 0.21f;
-constexpr float predelayChangeSamples = 4.0f; // smaller moves are not worth a crossfade
-constexpr float undelayedBelowSamples = 0.5f;
-constexpr float defaultHighPassHz = 100.0f;
-constexpr float defaultLowPassHz = 8000.0f;
-constexpr float defaultDecay = 0.5f;
-
-constexpr float silentAmount = 0.0001f;
-constexpr float settledEnable = 1.0e-6f;
-constexpr float wetLimit = 96.0f;
-
-constexpr float shimmerWindowMs = 26.0f;
-constexpr float secondVoiceWindowStretch = 1.04f; // the voices' grains never line up
-constexpr float secondVoiceBandTop = 0.97f;
-constexpr float voiceCrossFeed = 0.08f;
-constexpr float shimmerFeedScale = 0.6f;
-constexpr float diffusionSendScale = 0.74f;
-
-using rackRamp::BlockRamp;
-using rackRamp::takeBlockRamp;
-
-void prepareSmoother (ReverbRack::Smoother& smoother, double sampleRate, float seconds, float value) noexcept
-{
-    smoother.reset (sampleRate, seconds);
-    smoother.setCurrentAndTargetValue (value);
-}
-
-int counterLength (double sampleRate, double seconds) noexcept
-{
-    return std::max (1, (int) std::lround (sampleRate * seconds));
-}
-
-bool isSettledAtOrBelow (const ReverbRack::Smoother& smoother, float level) noexcept
-{
-    return smoother.getCurrentValue() <= level && ! smoother.isSmoothing();
-}
-} // namespace
+using namespace reverbRackShared;
 
 void ReverbRack::setMixTarget (float newMix) noexcept
 {
@@ -287,16 +231,6 @@ void ReverbRack::reset() noexcept
     clearCaches();
 }
 
-void ReverbRack::configureVoices (float bandLowHz, float bandHighHz) noexcept
-{
-    shimmer[0].reset();
-    shimmer[0].setWindowMs (shimmerWindowMs);
-    shimmer[0].setBand (bandLowHz, bandHighHz);
-    shimmer[1].reset();
-    shimmer[1].setWindowMs (shimmerWindowMs * secondVoiceWindowStretch);
-    shimmer[1].setBand (bandLowHz, secondVoiceBandTop * bandHighHz);
-}
-
 void ReverbRack::recoverFromFault (double sampleRate) noexcept
 {
     recoveryHold = recoveryLength;
@@ -319,48 +253,37 @@ void ReverbRack::recoverFromFault (double sampleRate) noexcept
     shimmerHold = 0;
 }
 
-/** The block ramps of every smoother process reads, taken once at the start of the block. */
-struct ReverbRack::BlockRamps
-{
-    BlockRamp enable, mix, startGate, highPassHz, lowPassHz, predelayMs, decay, shimmerAmount, outputGate, shimmerGate;
-    int n = 0;
-
-    /** Interpolation position of sample i: i / (n - 1). */
-    float position (int i) const noexcept { return n > 1 ? (float) i / (float) (n - 1) : 0.0f; }
-};
-
 void ReverbRack::process (const juce::dsp::ProcessContextReplacing<float>& context, const juce::dsp::ProcessSpec& spec) noexcept
 {
-    auto& block = context.getOutputBlock();
-    const auto n = (int) block.getNumSamples();
+    process (context, spec, RackFrame::whole ((int) context.getOutputBlock().getNumSamples()));
+}
 
-    if (n == 0 || block.getNumChannels() == 0 || n > maxBlockSize || channelCount == 0)
-        return;
+void ReverbRack::beginFrame (double sampleRate, int length) noexcept
+{
+    frameSkipped = frameWaiting = frameFault = false;
 
-    juce::ScopedNoDenormals noDenormals;
-    const auto sampleRate = spec.sampleRate;
+    countDownFaultHold (length);
 
-    countDownFaultHold (n);
-
-    // A transport restart waits only once the previous block has faded the wet part out.
+    // A transport restart waits only once the previous frame has faded the wet part out.
     if (transportRestartPending && isSettledAtOrBelow (startGate, silentAmount))
     {
         transportRestartPending = false;
         startCounter = std::max (startCounter, std::max (0, (int) std::floor (sampleRate * shortestStartWaitSeconds + 0.5)));
     }
 
-    BlockRamps ramps;
-    ramps.n = n;
-    ramps.enable = takeBlockRamp (enable, n);
-    ramps.mix = takeBlockRamp (mix, n);
-    ramps.startGate = takeBlockRamp (startGate, n);
-    ramps.highPassHz = takeBlockRamp (highPassHz, n);
-    ramps.lowPassHz = takeBlockRamp (lowPassHz, n);
-    ramps.predelayMs = takeBlockRamp (predelaySmoothedMs, n);
-    ramps.decay = takeBlockRamp (decay, n);
-    ramps.shimmerAmount = takeBlockRamp (shimmerAmount, n);
-    ramps.outputGate = takeBlockRamp (outputGate, n);
-    ramps.shimmerGate = takeBlockRamp (shimmerGate, n);
+    auto& ramps = frameRamps;
+    ramps.n = ramps.length = length;
+    ramps.offset = 0;
+    ramps.enable = takeBlockRamp (enable, length);
+    ramps.mix = takeBlockRamp (mix, length);
+    ramps.startGate = takeBlockRamp (startGate, length);
+    ramps.highPassHz = takeBlockRamp (highPassHz, length);
+    ramps.lowPassHz = takeBlockRamp (lowPassHz, length);
+    ramps.predelayMs = takeBlockRamp (predelaySmoothedMs, length);
+    ramps.decay = takeBlockRamp (decay, length);
+    ramps.shimmerAmount = takeBlockRamp (shimmerAmount, length);
+    ramps.outputGate = takeBlockRamp (outputGate, length);
+    ramps.shimmerGate = takeBlockRamp (shimmerGate, length);
 
     requestPredelay (ramps.predelayMs.average(), sampleRate);
 
@@ -368,18 +291,18 @@ void ReverbRack::process (const juce::dsp::ProcessContextReplacing<float>& conte
         && outputGate.getCurrentValue() <= silentAmount && ! enable.isSmoothing() && ! outputGate.isSmoothing())
     {
         reset();
+        frameSkipped = true;
         return;
     }
 
-    const bool waiting = startCounter > 0;
+    frameWaiting = startCounter > 0;
 
-    if (waiting)
+    if (frameWaiting)
         startGate.setTargetValue (0.0f);
 
-    takeInput (block, ramps);
-    runPredelay (n);
+    startPredelayCrossfade();
 
-    // Tone and shimmer values of this block.
+    // Tone and shimmer values of this frame.
     const auto highPassBase = clampTo (ramps.highPassHz.average(), 20.0f, 4000.0f);
     const auto lowPassBase = clampTo (ramps.lowPassHz.average(), highPassBase + 20.0f, 20000.0f);
     const auto decayAmount = clampTo (ramps.decay.average(), 0.0f, 1.0f);
@@ -390,7 +313,7 @@ void ReverbRack::process (const juce::dsp::ProcessContextReplacing<float>& conte
     const auto bandLow = clampTo (1.1f * highPassBase + 140.0f, 90.0f, 2600.0f);
     const auto bandHigh = clampTo (0.62f * lowPassBase, bandLow + 300.0f, 7600.0f);
 
-    requestShimmerBand (bandLow, bandHigh, n);
+    requestShimmerBand (bandLow, bandHigh, length);
     buildTarget (decayAmount);
 
     if (target != tank.getSettings())
@@ -399,29 +322,60 @@ void ReverbRack::process (const juce::dsp::ProcessContextReplacing<float>& conte
     updateWetFilters (highPassFrequency, lowPassFrequency, sampleRate);
     updateShimmerVoices (shimmerLevel > silentAmount, bandLow, bandHigh, ramps);
 
-    bool fault = renderWet (shimmerLevel * shimmerFeedScale * shimmerPathScale,
-                            shimmerLevel * diffusionSendScale * shimmerPathScale,
-                            ramps);
+    frameShimmerFeed = shimmerLevel * shimmerFeedScale * shimmerPathScale;
+    frameDiffusionSend = shimmerLevel * diffusionSendScale * shimmerPathScale;
+}
 
-    if (waiting)
+void ReverbRack::process (const juce::dsp::ProcessContextReplacing<float>& context,
+                          const juce::dsp::ProcessSpec& spec,
+                          const RackFrame& frame) noexcept
+{
+    auto& block = context.getOutputBlock();
+    const auto n = (int) block.getNumSamples();
+
+    if (n == 0 || block.getNumChannels() == 0 || n > maxBlockSize || channelCount == 0)
+        return;
+
+    juce::ScopedNoDenormals noDenormals;
+    const auto sampleRate = spec.sampleRate;
+
+    if (frame.startsFrame())
+        beginFrame (sampleRate, frame.length);
+
+    if (frameSkipped)
+        return;
+
+    auto ramps = frameRamps;
+    ramps.n = n;
+    ramps.offset = frame.offset;
+
+    takeInput (block, ramps);
+    runPredelay (n);
+
+    bool fault = renderWet (frameShimmerFeed, frameDiffusionSend, ramps);
+
+    if (frameWaiting)
     {
-        startCounter = std::max (0, startCounter - n);
+        if (frame.endsFrame())
+        {
+            startCounter = std::max (0, startCounter - frame.length);
 
-        if (startCounter == 0)
-            startGate.setTargetValue (1.0f);
+            if (startCounter == 0)
+                startGate.setTargetValue (1.0f);
+        }
 
-        return; // the block stays dry; the tank and the lines have taken the input
+        return; // the frame stays dry; the tank and the lines have taken the input
     }
 
     fault = guardWet (ramps) || fault;
 
-    if (fault)
-    {
-        if (recoveryHold < 1)
-            recoverFromFault (sampleRate);
+    if (fault && recoveryHold < 1)
+        recoverFromFault (sampleRate);
 
+    frameFault = frameFault || fault;
+
+    if (frameFault)
         feedBuffer.clear();
-    }
 
     mixOut (block, ramps);
 }
@@ -438,355 +392,4 @@ void ReverbRack::countDownFaultHold (int n) noexcept
         outputGate.setTargetValue (1.0f);
         shimmerGate.setTargetValue (1.0f);
     }
-}
-
-void ReverbRack::requestPredelay (float smoothedMs, double sampleRate) noexcept
-{
-    const auto ms = clampTo (smoothedMs, 0.0f, longestPredelayMs);
-    const auto samples = clampTo ((float) std::max (sampleRate, 1.0) * ms / 1000.0f, 0.0f, longestPredelaySamples());
-    const auto sounding = predelayUsesA ? predelayDelayA : predelayDelayB;
-    const auto reference = predelayCrossfadeCounter > 0 ? predelayCrossfadeTo : sounding;
-
-    if (std::abs (samples - reference) > predelayChangeSamples)
-        predelayChangePending = true;
-
-    predelayTarget = samples;
-}
-
-float ReverbRack::longestPredelaySamples() const noexcept
-{
-    return (float) (predelayA.getMaximumDelayInSamples() - lagrangeGuard);
-}
-
-void ReverbRack::takeInput (const juce::dsp::AudioBlock<float>& block, const BlockRamps& ramps) noexcept
-{
-    const auto numBlockChannels = (int) block.getNumChannels();
-    auto* gains = scratchRow (enableGains);
-    reverbBlockOps::rampValues (ramps.enable, ramps.n, true, gains);
-
-    for (int ch = 0; ch < channelCount; ++ch)
-        reverbBlockOps::takeFinite (block.getChannelPointer ((size_t) std::min (ch, numBlockChannels - 1)), gains,
-                                    dryBuffer.getWritePointer (ch), feedBuffer.getWritePointer (ch), ramps.n);
-}
-
-void ReverbRack::runPredelay (int n) noexcept
-{
-    const auto longestDelay = longestPredelaySamples();
-
-    // Two lines, so that a new delay is reached by a crossfade rather than a jump. A change that
-    // arrives while a crossfade runs waits for it to end: moving the line that is fading in would
-    // put a jump into the tank's input.
-    if (predelayChangePending && predelayCrossfadeCounter <= 0)
-    {
-        const auto idleDelay = clampTo (predelayTarget, 0.0f, longestDelay);
-        (predelayUsesA ? predelayDelayB : predelayDelayA) = idleDelay;
-        predelayCrossfadeTo = idleDelay;
-        predelayCrossfadeCounter = predelayCrossfadeLength;
-        predelayChangePending = false;
-    }
-
-    // Both lines hold their delays for the whole block, so their interpolation is worked out once.
-    const auto tapA = predelayA.tapFor (clampTo (predelayDelayA, 1.0f, longestDelay));
-    const auto tapB = predelayB.tapFor (clampTo (predelayDelayB, 1.0f, longestDelay));
-    auto* const* feed = feedBuffer.getArrayOfWritePointers();
-
-    if (predelayCrossfadeCounter <= 0 && runSteadyPredelay (n, predelayUsesA ? tapA : tapB))
-        return;
-
-    for (int i = 0; i < n; ++i)
-    {
-        const bool crossfading = predelayCrossfadeCounter > 0;
-        auto keep = 1.0f;
-        auto take = 0.0f;
-
-        if (crossfading)
-        {
-            const auto progress = clampTo (1.0f - (float) predelayCrossfadeCounter / (float) predelayCrossfadeLength, 0.0f, 1.0f);
-            keep = std::cos (progress * juce::MathConstants<float>::halfPi);
-            take = std::sin (progress * juce::MathConstants<float>::halfPi);
-        }
-
-        auto& soundingLine = predelayUsesA ? predelayA : predelayB;
-        auto& idleLine = predelayUsesA ? predelayB : predelayA;
-        const auto soundingDelay = predelayUsesA ? predelayDelayA : predelayDelayB;
-        const auto idleDelay = predelayUsesA ? predelayDelayB : predelayDelayA;
-        const auto& soundingTap = predelayUsesA ? tapA : tapB;
-        const auto& idleTap = predelayUsesA ? tapB : tapA;
-
-        for (int ch = 0; ch < channelCount; ++ch)
-        {
-            auto& sample = feed[ch][i];
-            const auto x = finiteOrZero (sample);
-
-            // A line whose delay rounds to nothing passes the sample straight through; its read
-            // position still moves on, as does the idle line's when no crossfade needs its value.
-            const auto readLine = [x, ch] (PredelayLine& line, float delaySamples, const PredelayLine::Tap& tap)
-            {
-                auto v = x;
-
-                if (delaySamples > undelayedBelowSamples)
-                {
-                    v = line.read (ch, tap);
-
-                    if (! std::isfinite (v))
-                        v = x;
-                }
-
-                line.advance (ch);
-                return v;
-            };
-
-            const auto sounding = readLine (soundingLine, soundingDelay, soundingTap);
-            auto out = sounding;
-
-            if (crossfading)
-                out = sounding * keep + readLine (idleLine, idleDelay, idleTap) * take;
-            else
-                idleLine.advance (ch);
-
-            predelayA.push (ch, x);
-            predelayB.push (ch, x);
-            sample = std::isfinite (out) ? out : x;
-        }
-
-        if (crossfading && --predelayCrossfadeCounter == 0)
-            predelayUsesA = ! predelayUsesA;
-    }
-}
-
-bool ReverbRack::runSteadyPredelay (int n, const PredelayLine::Tap& tap) noexcept
-{
-    // Without a crossfade only the sounding line is read; when its delay reaches further back than
-    // the block, all of the block's reads can come before its pushes.
-    auto& soundingLine = predelayUsesA ? predelayA : predelayB;
-    auto& idleLine = predelayUsesA ? predelayB : predelayA;
-    const bool delayed = (predelayUsesA ? predelayDelayA : predelayDelayB) > undelayedBelowSamples;
-
-    for (int ch = 0; ch < channelCount; ++ch)
-        if (delayed && ! soundingLine.readsOnlyEarlierPushes (ch, tap, n))
-            return false;
-
-    auto* reads = scratchRow (predelayReads);
-    auto* gather = scratchRow (predelayGather);
-
-    for (int ch = 0; ch < channelCount; ++ch)
-    {
-        auto* feed = feedBuffer.getWritePointer (ch);
-
-        for (int i = 0; i < n; ++i)
-            feed[i] = finiteOrZero (feed[i]);
-
-        if (delayed)
-            soundingLine.readBlock (ch, tap, reads, n, gather);
-
-        soundingLine.advance (ch, n);
-        idleLine.advance (ch, n);
-        predelayA.pushBlock (ch, feed, n);
-        predelayB.pushBlock (ch, feed, n);
-
-        if (delayed)
-            for (int i = 0; i < n; ++i)
-                feed[i] = std::isfinite (reads[i]) ? reads[i] : feed[i];
-    }
-
-    return true;
-}
-
-void ReverbRack::requestShimmerBand (float bandLow, float bandHigh, int n) noexcept
-{
-    if (std::abs (shimmerWindowMs - shimmerRequested[0]) > 0.2f || std::abs (bandLow - shimmerRequested[1]) > 3.0f
-        || std::abs (bandHigh - shimmerRequested[2]) > 6.0f)
-    {
-        shimmerRequested[0] = shimmerWindowMs;
-        shimmerRequested[1] = bandLow;
-        shimmerRequested[2] = bandHigh;
-        shimmerHold = shimmerHoldLength;
-    }
-    else
-    {
-        shimmerHold = std::max (0, shimmerHold - n);
-    }
-}
-
-void ReverbRack::updateWetFilters (float highPassFrequency, float lowPassFrequency, double sampleRate) noexcept
-{
-    const auto rate = (float) std::max (sampleRate, 1.0);
-
-    if (std::abs (highPassFrequency - lastHighPassHz) > 4.0f)
-    {
-        highPassCoefficient = std::exp (-juce::MathConstants<float>::twoPi * highPassFrequency / rate);
-        lastHighPassHz = highPassFrequency;
-    }
-
-    if (std::abs (lowPassFrequency - lastLowPassHz) > 8.0f)
-    {
-        lowPassCoefficient = 1.0f - std::exp (-juce::MathConstants<float>::twoPi * lowPassFrequency / rate);
-        lastLowPassHz = lowPassFrequency;
-    }
-}
-
-void ReverbRack::updateShimmerVoices (bool shimmerOn, float bandLow, float bandHigh, BlockRamps& ramps) noexcept
-{
-    const bool reconfigure = std::abs (shimmerWindowMs - shimmerApplied[0]) > 0.25f
-                             || std::abs (bandLow - shimmerApplied[1]) > 4.0f || std::abs (bandHigh - shimmerApplied[2]) > 8.0f;
-    const auto markApplied = [this, bandLow, bandHigh]
-    {
-        shimmerApplied[0] = shimmerWindowMs;
-        shimmerApplied[1] = bandLow;
-        shimmerApplied[2] = bandHigh;
-    };
-
-    if (! shimmerOn && voicesActive)
-    {
-        for (auto& voice : shimmer)
-            voice.reset();
-
-        voicesActive = false;
-    }
-
-    // A new band is applied only once it has held still and the shimmer gate has closed.
-    if (reconfigure && shimmerHold < 1)
-    {
-        if (! shimmerOn || isSettledAtOrBelow (shimmerGate, silentAmount))
-        {
-            // The diffusion stage is left ringing: it does not depend on the band, and clearing
-            // its tail would click.
-            configureVoices (bandLow, bandHigh);
-            shimmerGate.setCurrentAndTargetValue (0.0f);
-            shimmerGate.setTargetValue (shimmerOn ? 1.0f : 0.0f);
-            markApplied();
-        }
-        else
-        {
-            shimmerGate.setTargetValue (0.0f);
-        }
-    }
-    else if (shimmerOn)
-    {
-        if (isSettledAtOrBelow (shimmerGate, silentAmount) && shimmerGate.getTargetValue() <= silentAmount)
-            shimmerGate.setTargetValue (1.0f);
-    }
-    else
-    {
-        shimmerGate.setTargetValue (0.0f);
-    }
-
-    if (shimmerOn && ! voicesActive)
-    {
-        configureVoices (bandLow, bandHigh);
-        shimmerGate.setCurrentAndTargetValue (0.0f);
-        shimmerGate.setTargetValue (1.0f);
-        voicesActive = true;
-        markApplied();
-        ramps.shimmerGate = {}; // the voices start silent in this block
-    }
-}
-
-bool ReverbRack::renderWet (float shimmerFeedLevel, float diffusionSendLevel, const BlockRamps& ramps) noexcept
-{
-    const auto n = ramps.n;
-    const auto wetChannels = std::min (channelCount, 2);
-    auto* feedL = feedBuffer.getWritePointer (0);
-    auto* feedR = wetChannels > 1 ? feedBuffer.getWritePointer (1) : nullptr;
-    const auto* dryL = dryBuffer.getReadPointer (0);
-    const auto* dryR = wetChannels > 1 ? dryBuffer.getReadPointer (1) : nullptr;
-    auto* gains = scratchRow (shimmerGains);
-    reverbBlockOps::rampValues (ramps.shimmerGate, n, true, gains);
-
-    // The shimmer voices feed the tank's input. The diffusion buffer is free until the send below.
-    if (voicesActive)
-    {
-        auto* voiceL = diffusionBuffer.getWritePointer (0);
-        auto* voiceR = feedR != nullptr ? diffusionBuffer.getWritePointer (1) : nullptr;
-
-        if (feedR != nullptr)
-        {
-            reverbBlockOps::crossFeed (dryL, dryR, voiceCrossFeed, voiceL, n);
-            reverbBlockOps::crossFeed (dryR, dryL, voiceCrossFeed, voiceR, n);
-            ShimmerVoice::processPair (shimmer[0], shimmer[1], voiceL, voiceR, voiceL, voiceR, n);
-            reverbBlockOps::addScaled (feedL, voiceL, shimmerFeedLevel, gains, n);
-            reverbBlockOps::addScaled (feedR, voiceR, shimmerFeedLevel, gains, n);
-        }
-        else
-        {
-            shimmer[0].process (dryL, voiceL, n);
-            reverbBlockOps::addScaled (feedL, voiceL, shimmerFeedLevel, gains, n);
-        }
-    }
-
-    if (feedR != nullptr)
-        renderStereo (tank, feedL, feedR, n);
-    else
-        renderMono (tank, feedL, n);
-
-    // The diffusion stage on a shimmer-dependent copy of the tank's output. It would keep a
-    // non-finite sample circulating for good, so none enters.
-    for (int ch = 0; ch < wetChannels; ++ch)
-        reverbBlockOps::scaleFinite (feedBuffer.getReadPointer (ch), diffusionSendLevel, gains, diffusionBuffer.getWritePointer (ch), n);
-
-    if (feedR != nullptr)
-        diffusion.processStereo (diffusionBuffer.getWritePointer (0), diffusionBuffer.getWritePointer (1), n);
-    else
-        diffusion.processMono (diffusionBuffer.getWritePointer (0), n);
-
-    // One-pole high- and low-pass on the sum. A non-finite sample there is a fault: it is zeroed
-    // for the filters and reported, as the wet guard could no longer see it once filtered.
-    const auto fault = reverbBlockOps::wetFilters (feedBuffer.getArrayOfWritePointers(), diffusionBuffer.getArrayOfReadPointers(),
-                                                   wetChannels, highPassCoefficient, lowPassCoefficient, highPassLastInput,
-                                                   highPassLastOutput, lowPassLastOutput, n);
-
-    for (int ch = wetChannels; ch < channelCount; ++ch)
-        feedBuffer.copyFrom (ch, 0, feedBuffer, ch % 2, 0, n);
-
-    return fault;
-}
-
-bool ReverbRack::guardWet (const BlockRamps& ramps) noexcept
-{
-    auto* gates = scratchRow (outputGates);
-    reverbBlockOps::rampValues (ramps.outputGate, ramps.n, true, gates);
-    bool fault = false;
-
-    for (int ch = 0; ch < channelCount; ++ch)
-        fault = reverbBlockOps::guard (feedBuffer.getWritePointer (ch), gates, wetLimit, lastGoodWet[std::min (ch, 1)], ramps.n) || fault;
-
-    return fault;
-}
-
-void ReverbRack::mixOut (const juce::dsp::AudioBlock<float>& block, const BlockRamps& ramps) noexcept
-{
-    // Equal-power mix; the enable fade returns the output to the dry signal.
-    const auto n = ramps.n;
-    const auto outputChannels = std::min ((int) block.getNumChannels(), 2);
-    auto* amounts = scratchRow (mixAmounts);
-    auto* starts = scratchRow (startGates);
-    auto* dry = scratchRow (dryGains);
-    auto* wet = scratchRow (wetGains);
-    auto* enables = scratchRow (enableGains);
-    reverbBlockOps::rampValues (ramps.mix, n, true, amounts);
-    reverbBlockOps::rampValues (ramps.startGate, n, false, starts);
-    reverbBlockOps::rampValues (ramps.enable, n, true, enables);
-
-    auto lastAmount = std::numeric_limits<float>::quiet_NaN();
-    auto wetGain = 0.0f;
-    auto dryGain = 1.0f;
-
-    for (int i = 0; i < n; ++i)
-    {
-        const auto amount = clampTo (amounts[i] * starts[i], 0.0f, 1.0f);
-
-        if (! (amount == lastAmount))
-        {
-            wetGain = std::sin (amount * juce::MathConstants<float>::halfPi);
-            dryGain = std::cos (amount * juce::MathConstants<float>::halfPi);
-            lastAmount = amount;
-        }
-
-        dry[i] = dryGain;
-        wet[i] = wetGain;
-    }
-
-    for (int ch = 0; ch < outputChannels; ++ch)
-        reverbBlockOps::mix (block.getChannelPointer ((size_t) ch), feedBuffer.getReadPointer (std::min (ch, channelCount - 1)), dry, wet,
-                             enables, n);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "BlockParameters.h"
+#include "DSP/Rack/RackFrame.h"
+#include "DSP/Rack/RackRamp.h"
 #include "DSP/Rack/Reverb/CombAllpassReverb.h"
 #include "DSP/Rack/Reverb/ReverbRackDelayLine.h"
 #include "DSP/Rack/Reverb/ReverbRackSettings.h"
@@ -65,8 +67,15 @@ public:
     void prepare (const juce::dsp::ProcessSpec& spec);
     void reset() noexcept;
 
-    /** In place on the context's block (one or more channels, at most the prepared block size). */
+    /** In place on the context's block (one or more channels, at most the prepared block size),
+        the block taken as one control frame of its own. */
     void process (const juce::dsp::ProcessContextReplacing<float>& context, const juce::dsp::ProcessSpec& spec) noexcept;
+
+    /** In place on one piece of a control frame: the frame's decisions are taken at its first
+        piece, its counters move on at its last. The context's block holds frame.samples samples. */
+    void process (const juce::dsp::ProcessContextReplacing<float>& context,
+                  const juce::dsp::ProcessSpec& spec,
+                  const RackFrame& frame) noexcept;
 
     /** The tank's kernels: in place, one stereo pair or one mono channel per call. */
     static void renderStereo (Tank& tank, float* left, float* right, int numSamples) noexcept;
@@ -77,7 +86,20 @@ private:
 
     using PredelayLine = ReverbRackDelayLine<true>;
 
-    struct BlockRamps;
+    /** The ramps of every smoother process reads, taken once at the start of a frame of `length`
+        samples, and the piece of it being processed (n samples from offset). */
+    struct BlockRamps
+    {
+        rackRamp::BlockRamp enable, mix, startGate, highPassHz, lowPassHz, predelayMs, decay, shimmerAmount, outputGate,
+            shimmerGate;
+        int n = 0;
+        int offset = 0;
+        int length = 0;
+    };
+
+    /** The once-per-frame steps: fault hold, ramps, predelay request, end of tail, start wait, tone
+        and shimmer values, the tank's record, the wet filters and the shimmer voices. */
+    void beginFrame (double sampleRate, int length) noexcept;
 
     // Voicing (ReverbRackVoicing.cpp): the decay knob's bend, the records and their decay rows.
     static float bentDecayAmount (float knob) noexcept;
@@ -90,6 +112,7 @@ private:
     void requestPredelay (float smoothedMs, double sampleRate) noexcept;
     float longestPredelaySamples() const noexcept;
     void takeInput (const juce::dsp::AudioBlock<float>& block, const BlockRamps& ramps) noexcept;
+    void startPredelayCrossfade() noexcept;
     void runPredelay (int numSamples) noexcept;
     bool runSteadyPredelay (int numSamples, const PredelayLine::Tap& soundingTap) noexcept;
     void requestShimmerBand (float bandLowHz, float bandHighHz, int numSamples) noexcept;
@@ -183,4 +206,12 @@ private:
     int startCounter = 0;
     bool tailActive = false;
     bool transportRestartPending = false; // the wet part fades out before a transport restart waits
+
+    // The current control frame: its ramps and what its first piece decided.
+    BlockRamps frameRamps;
+    bool frameSkipped = true;  // the frame leaves the signal alone (end of tail)
+    bool frameWaiting = false; // the start wait runs: the frame stays dry
+    bool frameFault = false;   // a fault in the frame: the rest of its wet part is zero
+    float frameShimmerFeed = 0.0f;
+    float frameDiffusionSend = 0.0f;
 };

@@ -12,21 +12,26 @@ namespace reverbBlockOps
 using reverbPrimitives::clampTo;
 using reverbPrimitives::finiteOrZero;
 
-/** ramp.at (i / (n - 1)) for every sample of an n-sample block, limited to 0 .. 1 when asked. */
-inline void rampValues (const rackRamp::BlockRamp& ramp, int n, bool toUnit, float* out) noexcept
+/** ramp.at ((offset + i) / (length - 1)) for the n samples of a piece that starts offset samples
+    into a ramp of length samples (by default the piece is the whole ramp), limited to 0 .. 1 when
+    asked. */
+inline void rampValues (const rackRamp::BlockRamp& ramp, int n, bool toUnit, float* out, int offset = 0, int length = -1) noexcept
 {
-    const auto span = (float) (n - 1);
+    if (length < 0)
+        length = n;
+
+    const auto span = (float) (length - 1);
     const auto rise = ramp.last - ramp.first;
     int i = 0;
 
 #if REVERB_PRIMITIVES_USE_SSE
     using namespace reverbSimd;
 
-    if (n > 1)
+    if (length > 1)
     {
         for (; i + 4 <= n; i += 4)
         {
-            const auto t = _mm_div_ps (_mm_cvtepi32_ps (_mm_add_epi32 (_mm_set1_epi32 (i), _mm_set_epi32 (3, 2, 1, 0))),
+            const auto t = _mm_div_ps (_mm_cvtepi32_ps (_mm_add_epi32 (_mm_set1_epi32 (offset + i), _mm_set_epi32 (3, 2, 1, 0))),
                                        splat (span));
             const auto v = add (splat (ramp.first), mul (splat (rise), t));
             store (out + i, toUnit ? reverbSimd::clampTo (v, _mm_setzero_ps(), splat (1.0f)) : v);
@@ -36,7 +41,7 @@ inline void rampValues (const rackRamp::BlockRamp& ramp, int n, bool toUnit, flo
 
     for (; i < n; ++i)
     {
-        const auto v = ramp.first + rise * (n > 1 ? (float) i / span : 0.0f);
+        const auto v = ramp.first + rise * (length > 1 ? (float) (offset + i) / span : 0.0f);
         out[i] = toUnit ? clampTo (v, 0.0f, 1.0f) : v;
     }
 }

@@ -107,14 +107,15 @@ TEST (RackChorus, SwitchOnHoldPassesTheInputBitIdentical)
         const auto noise = seededNoise (c.sampleRate);
         r.run (r.samples (0.1), noise);
 
-        const auto onAt = (size_t) r.position;
+        const auto onAt = nextFrameStart ((size_t) r.position);
         r.params.chorusRackOn = true;
         r.run (r.samples (0.3), noise);
 
+        // The wait is counted down in whole control frames.
         const auto hold = (size_t) std::lround (c.sampleRate * 0.039);
         const auto differs = firstDifference (r, onAt);
         EXPECT_GE (differs, onAt + hold);
-        EXPECT_LE (differs, onAt + hold + (size_t) c.blockSize + 1);
+        EXPECT_LE (differs, onAt + hold + (size_t) RackFrame::rackLength + 1);
     }
 }
 
@@ -154,6 +155,7 @@ TEST (RackChorus, LfoRatesAreDerivedPerEngineFromTheRate)
 TEST (RackChorus, PositionSwitchFadesOutMovesHoldsAndFadesIn)
 {
     constexpr int block = 64;
+    constexpr size_t frame = (size_t) RackFrame::rackLength; // the switch's steps fall on frame starts
 
     for (const bool switchBack : { false, true })
     {
@@ -165,12 +167,12 @@ TEST (RackChorus, PositionSwitchFadesOutMovesHoldsAndFadesIn)
         r.run (r.samples (0.5), noise);
         ASSERT_TRUE (r.rack.isChorusPostReverb());
 
-        const auto switchAt = (size_t) r.position;
+        const auto switchAt = nextFrameStart ((size_t) r.position);
         const auto fadeEnd = switchAt + (size_t) r.samples (0.035);
         r.params.chorusRackPrePost = false;
         size_t movedAt = 0;
         r.run (r.samples (0.3), noise, [&] (int64_t at) {
-            if (switchBack && (size_t) at == switchAt + block)
+            if (switchBack && (size_t) at == switchAt + frame)
                 r.params.chorusRackPrePost = true;
 
             if (movedAt == 0 && ! r.rack.isChorusPostReverb())
@@ -199,9 +201,9 @@ TEST (RackChorus, PositionSwitchFadesOutMovesHoldsAndFadesIn)
 
         const auto hold = (size_t) r.samples (0.049);
         EXPECT_GE (longestStart, fadeEnd - 1);
-        EXPECT_LE (longestStart, fadeEnd + block);
-        EXPECT_GE (longest, hold - block);
-        EXPECT_LE (longest, hold + block);
+        EXPECT_LE (longestStart, fadeEnd + frame);
+        EXPECT_GE (longest, hold - frame);
+        EXPECT_LE (longest, hold + frame);
         EXPECT_LT (longestStart + longest, r.out[0].size() - (size_t) r.samples (0.1)); // it sounds again
     }
 }
@@ -213,11 +215,11 @@ TEST (RackChorus, PositionAppliesAtOnceWhileWaitingToStart)
     r.runSilence (r.samples (0.1));
     r.params.chorusRackOn = true;
     r.params.chorusRackPrePost = true;
-    r.runSilence (64);
+    r.runSilence (RackFrame::rackLength);
     ASSERT_TRUE (r.rack.isChorusPostReverb());
 
     r.params.chorusRackPrePost = false;
-    r.runSilence (64);
+    r.runSilence (RackFrame::rackLength);
     EXPECT_FALSE (r.rack.isChorusPostReverb());
 }
 

@@ -162,7 +162,7 @@ TEST (RackDelay, DivisionChangeCrossfadesEqualPowerOverFiftyMilliseconds)
         const auto dc = [] (int, int64_t) { return 0.5f; };
         r.run (r.samples (1.2), dc);
 
-        const auto changeAt = (size_t) r.position;
+        const auto changeAt = nextFrameStart ((size_t) r.position);
         r.params.delayRackDivision = 8; // 250 ms
         r.run (r.samples (0.2), dc);
 

@@ -1,0 +1,653 @@
+#include "Standalone/DummyJackServer.h"
+
+#include "PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <csignal>
+#include <functional>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// The built standalone program, started as a player would start it: its own HOME and a virtual
+// display of its own (other tests put windows on the shared one at the same time), then closed
+// through its window.
+namespace
+{
+const juce::File program (VORTANE_STANDALONE_BINARY);
+
+/** An Xvfb server of this test's own. Its display number is taken well above 0: JUCE falls back to
+    ":0" when DISPLAY is unset, so a server there would give the program without DISPLAY a display. */
+class PrivateXServer
+{
+public:
+    PrivateXServer()
+    {
+        if (! juce::File (xvfb).existsAsFile())
+            return;
+
+        const auto first = 300 + (int) (getpid() % 400);
+
+        for (int number = first; number < first + 20 && name.isEmpty(); ++number)
+            if (! juce::File ("/tmp/.X" + juce::String (number) + "-lock").exists())
+                start (number);
+    }
+
+    ~PrivateXServer() { stop(); }
+
+    static constexpr const char* xvfb = "/usr/bin/Xvfb";
+    pid_t pid = -1;
+    juce::String name;
+
+private:
+    void start (int number)
+    {
+        int fds[2] = { -1, -1 };
+
+        if (pipe (fds) != 0)
+            return;
+
+        const auto display = ":" + std::to_string (number);
+        pid = fork();
+
+        if (pid == 0)
+        {
+            close (fds[0]);
+            const auto fd = std::to_string (fds[1]);
+            execl (xvfb, xvfb, display.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1400x1000x24", "-nolisten", "tcp",
+                   static_cast<char*> (nullptr));
+            _exit (127);
+        }
+
+        close (fds[1]);
+        std::string reply;
+        pollfd reader { fds[0], POLLIN, 0 };
+
+        // Xvfb writes its display number and a line break once it accepts connections; it closes the
+        // pipe without a word when the number is taken.
+        while (reply.find ('\n') == std::string::npos && poll (&reader, 1, 10000) > 0)
+        {
+            char buffer[16] = {};
+            const auto got = read (fds[0], buffer, sizeof (buffer));
+
+            if (got <= 0)
+                break;
+
+            reply.append (buffer, (size_t) got);
+        }
+
+        close (fds[0]);
+
+        if (reply.find ('\n') != std::string::npos)
+            name = display;
+        else
+            stop();
+    }
+
+    void stop()
+    {
+        if (pid > 0)
+        {
+            ::kill (pid, SIGTERM);
+            waitpid (pid, nullptr, 0);
+        }
+
+        pid = -1;
+    }
+};
+
+/** A child process with a modified environment; its stdout and stderr go to one file. */
+class RunningProgram
+{
+public:
+    /** An empty display name starts the program without DISPLAY. */
+    RunningProgram (const juce::File& home, const juce::String& displayName)
+        : output (home.getChildFile ("program-output.txt"))
+    {
+        const auto displayText = displayName.toStdString();
+        const auto homePath = home.getFullPathName().toStdString();
+        const auto outputPath = output.getFullPathName().toStdString();
+        const auto programPath = program.getFullPathName().toStdString();
+
+        pid = fork();
+
+        if (pid == 0)
+        {
+            setenv ("HOME", homePath.c_str(), 1);
+
+            // In a sanitizer build the program's exit would report what libjack and the ALSA plug-ins
+            // keep (JUCE loads and unloads them at run time, so the reports cannot be told apart by
+            // library); the window's own leaks are checked by the in-process suites.
+            const std::string asanOptions = std::string (getenv ("ASAN_OPTIONS") != nullptr ? getenv ("ASAN_OPTIONS") : "") + ":detect_leaks=0";
+            setenv ("ASAN_OPTIONS", asanOptions.c_str(), 1);
+
+            if (displayText.empty())
+                unsetenv ("DISPLAY");
+            else
+                setenv ("DISPLAY", displayText.c_str(), 1);
+
+            if (auto* file = freopen (outputPath.c_str(), "w", stdout))
+                dup2 (fileno (file), STDERR_FILENO);
+
+            execl (programPath.c_str(), programPath.c_str(), static_cast<char*> (nullptr));
+            _exit (127);
+        }
+    }
+
+    ~RunningProgram()
+    {
+        if (pid > 0 && exitStatus == notExited)
+        {
+            ::kill (pid, SIGKILL);
+            waitpid (pid, nullptr, 0);
+        }
+    }
+
+    /** The exit status, or notExited after the time-out; a death by signal gives 128 + signal. */
+    int waitForExit (int timeoutMs)
+    {
+        for (int waited = 0; exitStatus == notExited && waited < timeoutMs; waited += 20)
+        {
+            int status = 0;
+
+            if (waitpid (pid, &status, WNOHANG) == pid)
+                exitStatus = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+            else
+                juce::Thread::sleep (20);
+        }
+
+        return exitStatus;
+    }
+
+    juce::String getOutput() const { return output.loadFileAsString(); }
+
+    static constexpr int notExited = -1;
+    pid_t pid = -1;
+    int exitStatus = notExited;
+    juce::File output;
+};
+
+/** This test's own connection to the display, for finding, photographing and closing the window. */
+class XDisplay
+{
+public:
+    explicit XDisplay (const juce::String& displayName)
+        : display (displayName.isEmpty() ? nullptr : XOpenDisplay (displayName.toRawUTF8())), name (displayName)
+    {
+        // A window manager would have made these atoms long before; JUCE looks them up only if they
+        // exist when the program starts, and without them it would not hear the close request.
+        if (display != nullptr)
+        {
+            protocols = XInternAtom (display, "WM_PROTOCOLS", False);
+            deleteWindow = XInternAtom (display, "WM_DELETE_WINDOW", False);
+            XSync (display, False);
+        }
+    }
+    ~XDisplay()
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+
+    /** The mapped top-level window titled "VORTANE" of that process (other tests may show windows
+        of the same title on this display at the same time), waiting up to the time-out. */
+    Window waitForWindow (pid_t owner, int timeoutMs)
+    {
+        for (int waited = 0; waited < timeoutMs; waited += 50)
+        {
+            if (auto found = findMapped ("VORTANE", owner))
+                return found;
+
+            juce::Thread::sleep (50);
+        }
+
+        return 0;
+    }
+
+    /** Like waitForWindow, but until the window also satisfies `ready`. The window is looked up
+        afresh each time: JUCE may replace a window's X window while it sets it up. */
+    Window waitForWindowWhere (pid_t owner, int timeoutMs, std::function<bool (Window)> ready, const char* title = "VORTANE")
+    {
+        for (int waited = 0; waited < timeoutMs; waited += 100)
+        {
+            if (auto found = findMapped (title, owner))
+                if (ready (found))
+                    return found;
+
+            juce::Thread::sleep (100);
+        }
+
+        return 0;
+    }
+
+    bool isShowing (pid_t owner, const char* title) { return findMapped (title, owner) != 0; }
+
+    juce::Rectangle<int> getBounds (Window window)
+    {
+        XWindowAttributes attributes {};
+        XGetWindowAttributes (display, window, &attributes);
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates (display, window, DefaultRootWindow (display), 0, 0, &x, &y, &child);
+        return { x, y, attributes.width, attributes.height };
+    }
+
+    juce::Image capture (Window window)
+    {
+        const auto bounds = getBounds (window);
+        auto* xImage = XGetImage (display, window, 0, 0, (unsigned int) bounds.getWidth(), (unsigned int) bounds.getHeight(),
+                                  AllPlanes, ZPixmap);
+
+        if (xImage == nullptr)
+            return {};
+
+        juce::Image image (juce::Image::RGB, bounds.getWidth(), bounds.getHeight(), false);
+
+        for (int y = 0; y < bounds.getHeight(); ++y)
+            for (int x = 0; x < bounds.getWidth(); ++x)
+            {
+                const auto pixel = XGetPixel (xImage, x, y);
+                image.setPixelAt (x, y, juce::Colour ((juce::uint8) ((pixel >> 16) & 0xff), (juce::uint8) ((pixel >> 8) & 0xff),
+                                                      (juce::uint8) (pixel & 0xff)));
+            }
+
+        XDestroyImage (xImage);
+        return image;
+    }
+
+    /** What the window manager's close button sends. */
+    void requestClose (Window window)
+    {
+        XEvent event {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = protocols;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = (long) deleteWindow;
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent (display, window, False, NoEventMask, &event);
+        XFlush (display);
+    }
+
+    /** Escape, as a person presses it in that window (JUCE's own folder dialog cancels on it; its
+        window does not close from the title bar). */
+    void pressEscape (Window window)
+    {
+        XEvent event {};
+        event.xkey.type = KeyPress;
+        event.xkey.window = window;
+        event.xkey.root = DefaultRootWindow (display);
+        event.xkey.time = CurrentTime;
+        event.xkey.same_screen = True;
+        event.xkey.x = event.xkey.y = 10;
+        event.xkey.keycode = XKeysymToKeycode (display, XK_Escape);
+        XSendEvent (display, window, True, KeyPressMask, &event);
+        event.xkey.type = KeyRelease;
+        XSendEvent (display, window, True, KeyReleaseMask, &event);
+        XFlush (display);
+    }
+
+    juce::Rectangle<int> getScreenArea() const
+    {
+        return { 0, 0, DisplayWidth (display, DefaultScreen (display)), DisplayHeight (display, DefaultScreen (display)) };
+    }
+
+    Display* display;
+    juce::String name;
+
+private:
+    Atom protocols = 0, deleteWindow = 0;
+
+    /** WM_NAME in whatever encoding it was stored (JUCE stores UTF-8, which XFetchName skips). */
+    juce::String readName (Window window)
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long numItems = 0, bytesLeft = 0;
+        unsigned char* data = nullptr;
+        juce::String text;
+
+        if (XGetWindowProperty (display, window, XA_WM_NAME, 0, 256, False, AnyPropertyType, &type, &format, &numItems,
+                                &bytesLeft, &data) == Success
+            && data != nullptr)
+        {
+            if (format == 8)
+                text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) numItems);
+
+            XFree (data);
+        }
+
+        return text;
+    }
+
+    long readPid (Window window)
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long numItems = 0, bytesLeft = 0;
+        unsigned char* data = nullptr;
+        long pid = -1;
+
+        if (XGetWindowProperty (display, window, XInternAtom (display, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL, &type,
+                                &format, &numItems, &bytesLeft, &data) == Success
+            && data != nullptr)
+        {
+            if (format == 32 && numItems == 1)
+                pid = *reinterpret_cast<long*> (data);
+
+            XFree (data);
+        }
+
+        return pid;
+    }
+
+    Window findMapped (const char* title, pid_t owner)
+    {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        Window result = 0;
+
+        if (XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count) == 0)
+            return 0;
+
+        for (unsigned int i = 0; i < count && result == 0; ++i)
+        {
+            XWindowAttributes attributes {};
+
+            if (readName (children[i]) == title && readPid (children[i]) == (long) owner
+                && XGetWindowAttributes (display, children[i], &attributes) != 0
+                && attributes.map_state == IsViewable)
+                result = children[i];
+        }
+
+        if (children != nullptr)
+            XFree (children);
+
+        return result;
+    }
+};
+
+/** A fresh HOME whose settings already record that the recordings folder was asked for, so that no
+    folder chooser opens (unless the test wants one). */
+struct ProgramHome
+{
+    ProgramHome()
+    {
+        home.createDirectory();
+        settingsFile.getParentDirectory().createDirectory();
+    }
+
+    ~ProgramHome() { home.deleteRecursively(); }
+
+    void seedSettings (const juce::StringPairArray& values)
+    {
+        juce::XmlElement root ("PROPERTIES");
+
+        for (auto& key : values.getAllKeys())
+        {
+            auto* entry = root.createNewChildElement ("VALUE");
+            entry->setAttribute ("name", key);
+            entry->setAttribute ("val", values[key]);
+        }
+
+        root.writeTo (settingsFile);
+    }
+
+    std::unique_ptr<juce::PropertiesFile> readSettings() const
+    {
+        juce::PropertiesFile::Options options;
+        options.storageFormat = juce::PropertiesFile::storeAsXML;
+        return std::make_unique<juce::PropertiesFile> (settingsFile, options);
+    }
+
+    // Named after this process: test processes running side by side would otherwise race for one name.
+    juce::File home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getNonexistentChildFile ("vortane-home-" + juce::String ((int) getpid()), {}, false);
+    juce::File settingsFile = home.getChildFile (".config").getChildFile ("VORTANE").getChildFile ("VORTANE.settings");
+};
+
+juce::StringPairArray promptedAlready()
+{
+    juce::StringPairArray values;
+    values.set ("recordingsFolderPrompted", "1");
+    return values;
+}
+
+/** The size the processor's editor has, as the program's window will hold it under the banner. */
+juce::Rectangle<int> editorBounds()
+{
+    VortaneAudioProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    auto bounds = editor->getLocalBounds();
+    processor.editorBeingDeleted (editor.get());
+    return bounds;
+}
+
+juce::File screenshotFolder()
+{
+    juce::File folder (VORTANE_STANDALONE_SCREENSHOT_DIR);
+    folder.createDirectory();
+    return folder;
+}
+
+bool sameColour (juce::Colour a, juce::Colour b, int tolerance)
+{
+    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+           && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
+}
+} // namespace
+
+TEST (StandaloneProgram, WithoutADisplayItSaysSoAndFails)
+{
+    // With DISPLAY unset JUCE tries ":0"; a machine that has a server there has a display after all.
+    if (juce::File ("/tmp/.X11-unix/X0").exists())
+        GTEST_SKIP() << "an X server runs on :0, which JUCE uses when DISPLAY is unset";
+
+    ProgramHome home;
+    RunningProgram run (home.home, {});
+    ASSERT_GT (run.pid, 0);
+
+    EXPECT_EQ (run.waitForExit (15000), 1) << run.getOutput();
+    EXPECT_TRUE (run.getOutput().contains ("no display was found")) << run.getOutput();
+}
+
+TEST (StandaloneProgram, StartsMutedUnderTheBannerAndKeepsItsSettings)
+{
+    PrivateXServer server;
+
+    if (server.name.isEmpty())
+        GTEST_SKIP() << "Xvfb (Debian package xvfb) did not start";
+
+    XDisplay x (server.name);
+    ASSERT_NE (x.display, nullptr);
+
+    ProgramHome home;
+    home.seedSettings (promptedAlready());
+    const auto editor = editorBounds();
+
+    Window window = 0;
+    juce::Rectangle<int> firstBounds;
+    {
+        RunningProgram run (home.home, x.name);
+        // The first paint may take a while on a busy machine: wait for the red MUTED button, which
+        // shows once the window has its size and its content.
+        const auto mutedShown = [&x] (Window candidate)
+        {
+            const auto image = x.capture (candidate);
+            return image.isValid() && image.getWidth() > 22 && sameColour (image.getPixelAt (22, 12), juce::Colour (0xFF952020), 8);
+        };
+
+        window = x.waitForWindowWhere (run.pid, 30000, mutedShown);
+        ASSERT_NE (window, 0u) << run.getOutput();
+
+        firstBounds = x.getBounds (window);
+        EXPECT_EQ (firstBounds.getWidth(), editor.getWidth());
+        EXPECT_EQ (firstBounds.getHeight(), editor.getHeight() + 49);
+
+        if (editor.getWidth() == 992 && editor.getHeight() == 720)
+        {
+            EXPECT_EQ (firstBounds.getHeight(), 769);
+        }
+
+        const auto screen = x.getScreenArea();
+        EXPECT_EQ (firstBounds.getCentre().x, screen.getCentreX()) << "centred at the first start";
+
+        juce::Thread::sleep (400); // the record button's danger fade (250 ms) has ended
+        const auto shot = x.capture (window);
+        ASSERT_TRUE (shot.isValid());
+        const auto file = screenshotFolder().getChildFile ("standalone-window.png");
+        file.deleteFile();
+        juce::FileOutputStream stream (file);
+        juce::PNGImageFormat().writeImageToStream (shot, stream);
+
+        // MUTED is red; REC, disabled, is not; the hint is light text.
+        EXPECT_TRUE (sameColour (shot.getPixelAt (22, 12), juce::Colour (0xFF952020), 8)) << shot.getPixelAt (22, 12).toString();
+        const auto rec = shot.getPixelAt (shot.getWidth() - 248 + 6, 12);
+        EXPECT_LT (rec.getRed() - rec.getGreen(), 16) << rec.toString();
+
+        auto lightest = 0;
+
+        for (int px = 136; px < juce::jmin (shot.getWidth() - 248, 400); ++px)
+            for (int py = 12; py < 36; ++py)
+                lightest = juce::jmax (lightest, juce::roundToInt (shot.getPixelAt (px, py).getBrightness() * 255.0f));
+
+        EXPECT_GT (lightest, 200) << "the mute hint is shown";
+
+        x.requestClose (window);
+        EXPECT_EQ (run.waitForExit (15000), 0) << run.getOutput();
+    }
+
+    ASSERT_TRUE (home.settingsFile.existsAsFile()) << "the settings go to ~/.config/VORTANE/VORTANE.settings";
+    EXPECT_FALSE (home.home.getChildFile (".VORTANE").exists());
+
+    auto settings = home.readSettings();
+
+    for (auto* key : { "filterState", "audioSetup", "shouldMuteInput", "windowX", "windowY" })
+        EXPECT_TRUE (settings->containsKey (key)) << key;
+
+    EXPECT_TRUE (settings->getBoolValue ("shouldMuteInput", false));
+    EXPECT_EQ (settings->getIntValue ("windowX"), firstBounds.getX());
+    EXPECT_EQ (settings->getIntValue ("windowY"), firstBounds.getY());
+
+    // A saved position partly off the screen is pulled back in at the next start.
+    settings->setValue ("windowX", 100000);
+    settings->setValue ("windowY", 30);
+    settings->saveIfNeeded();
+    settings.reset();
+
+    {
+        RunningProgram run (home.home, x.name);
+        window = x.waitForWindowWhere (run.pid, 30000, [&x, &firstBounds] (Window candidate)
+                                       { return x.getBounds (candidate).getWidth() == firstBounds.getWidth(); });
+        ASSERT_NE (window, 0u) << run.getOutput();
+
+        juce::Thread::sleep (200);
+        const auto bounds = x.getBounds (window);
+        EXPECT_EQ (bounds.getRight(), x.getScreenArea().getRight());
+        EXPECT_EQ (bounds.getY(), 30);
+
+        x.requestClose (window);
+        EXPECT_EQ (run.waitForExit (15000), 0) << run.getOutput();
+    }
+}
+
+TEST (StandaloneProgram, FirstStartAsksOnceForTheRecordingsFolder)
+{
+    PrivateXServer server;
+
+    if (server.name.isEmpty())
+        GTEST_SKIP() << "Xvfb (Debian package xvfb) did not start";
+
+    XDisplay x (server.name);
+    ASSERT_NE (x.display, nullptr);
+
+    ProgramHome home; // nothing stored: a first start
+    constexpr const char* chooserTitle = "Choose VORTANE recordings folder";
+    const auto anyWindow = [] (Window) { return true; };
+    const auto sizedWindow = [&x] (Window candidate) { return x.getBounds (candidate).getWidth() > 200; };
+
+    {
+        RunningProgram run (home.home, x.name);
+        const auto chooser = x.waitForWindowWhere (run.pid, 30000, anyWindow, chooserTitle);
+        ASSERT_NE (chooser, 0u) << run.getOutput();
+        EXPECT_TRUE (home.home.getChildFile ("Documents/VORTANE/Recordings").isDirectory()) << "the proposed folder is made";
+
+        // Cancelled; pressed again while the dialog may not have the keyboard focus yet.
+        for (int i = 0; i < 200 && x.isShowing (run.pid, chooserTitle); ++i)
+        {
+            if (i % 10 == 0)
+                x.pressEscape (chooser);
+
+            juce::Thread::sleep (50);
+        }
+
+        EXPECT_FALSE (x.isShowing (run.pid, chooserTitle));
+
+        const auto window = x.waitForWindowWhere (run.pid, 30000, sizedWindow);
+        ASSERT_NE (window, 0u);
+        x.requestClose (window);
+        EXPECT_EQ (run.waitForExit (15000), 0) << run.getOutput();
+    }
+
+    auto settings = home.readSettings();
+    EXPECT_TRUE (settings->getBoolValue ("recordingsFolderPrompted", false)) << "cancelling still counts as asked";
+    EXPECT_EQ (settings->getValue ("recordingsFolderPath"), "");
+    settings.reset();
+
+    {
+        RunningProgram run (home.home, x.name);
+        const auto window = x.waitForWindowWhere (run.pid, 30000, sizedWindow);
+        ASSERT_NE (window, 0u) << run.getOutput();
+        juce::Thread::sleep (1000);
+        EXPECT_FALSE (x.isShowing (run.pid, chooserTitle)) << "asked only once";
+
+        x.requestClose (window);
+        EXPECT_EQ (run.waitForExit (15000), 0) << run.getOutput();
+    }
+}
+
+TEST (StandaloneProgram, PlaysOnTheJackDummyBackend)
+{
+    const auto jackd = DummyJackServer::findJackd();
+
+    if (! jackd.existsAsFile())
+        GTEST_SKIP() << "jackd (Debian package jackd2) is not installed";
+
+    PrivateXServer xServer;
+
+    if (xServer.name.isEmpty())
+        GTEST_SKIP() << "Xvfb (Debian package xvfb) did not start";
+
+    XDisplay x (xServer.name);
+    ASSERT_NE (x.display, nullptr);
+
+    PrivateJackServerName serverName; // inherited by the program
+    DummyJackServer server (jackd, serverName.name);
+    ASSERT_GT (server.pid, 0);
+    ASSERT_TRUE (DummyJackServer::waitUntilReady()) << "the dummy JACK server did not come up";
+
+    ProgramHome home;
+    home.seedSettings (promptedAlready());
+
+    {
+        RunningProgram run (home.home, x.name);
+        auto window = x.waitForWindowWhere (run.pid, 30000, [&x] (Window candidate) { return x.getBounds (candidate).getWidth() > 200; });
+        ASSERT_NE (window, 0u) << run.getOutput();
+        juce::Thread::sleep (1500); // playing on JACK's clock
+        window = x.waitForWindow (run.pid, 5000);
+
+        x.requestClose (window);
+        EXPECT_EQ (run.waitForExit (15000), 0) << run.getOutput();
+    }
+
+    auto settings = home.readSettings();
+    const auto setup = settings->getXmlValue ("audioSetup");
+    ASSERT_NE (setup, nullptr);
+    EXPECT_EQ (setup->getStringAttribute ("deviceType"), "JACK");
+}

@@ -1,0 +1,140 @@
+#include "PluginProcessor.h"
+#include "Presets/PresetFolders.h"
+#include "UI/Editor/VortaneEditor.h"
+
+#include <X11/Xlib.h>
+
+#include <iostream>
+#include <thread>
+#include <time.h>
+
+namespace juce
+{
+// JUCE's own per-platform message pump (the builds forbid modal loops, so runDispatchLoopUntil is absent).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace
+{
+int ignoreXError (Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
+}
+
+/** Feeds the processor blocks of a sine in real time, as a host's audio thread would. */
+class FakeAudioThread : public juce::Thread
+{
+public:
+    explicit FakeAudioThread (VortaneAudioProcessor& p) : juce::Thread ("fake audio"), processor (p) {}
+
+    void run() override
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        double phase = 0.0;
+        const auto blockMs = 1000.0 * blockSize / sampleRate;
+        auto next = juce::Time::getMillisecondCounterHiRes();
+
+        while (!threadShouldExit())
+        {
+            for (int i = 0; i < blockSize; ++i)
+            {
+                // A plucked note every half second: the meters rise and fall all the time.
+                const auto envelope =
+                    std::exp (-4.0 * std::fmod (phase / (juce::MathConstants<double>::twoPi * 110.0), 0.5));
+                const auto v = (float) (0.5 * envelope * std::sin (phase));
+                phase += juce::MathConstants<double>::twoPi * 110.0 / sampleRate;
+                buffer.setSample (0, i, v);
+                buffer.setSample (1, i, v);
+            }
+
+            processor.processBlock (buffer, midi);
+            next += blockMs;
+            const auto wait = next - juce::Time::getMillisecondCounterHiRes();
+
+            if (wait > 0)
+                juce::Thread::sleep ((int) wait);
+        }
+    }
+
+    static constexpr int blockSize = 256;
+    static constexpr double sampleRate = 48000.0;
+
+private:
+    VortaneAudioProcessor& processor;
+};
+} // namespace
+
+// editor_cpu_load [--seconds N] [--playing]
+int main (int argc, char** argv)
+{
+    double seconds = 10.0;
+    bool playing = false;
+
+    for (int i = 1; i < argc; ++i)
+    {
+        const juce::String arg (argv[i]);
+
+        if (arg == "--seconds" && i + 1 < argc)
+            seconds = juce::String (argv[++i]).getDoubleValue();
+        else if (arg == "--playing")
+            playing = true;
+    }
+
+    XSetErrorHandler (ignoreXError);
+    juce::ScopedJuceInitialiser_GUI gui;
+
+    const auto scratch = juce::File::createTempFile ("editor-cpu");
+    scratch.createDirectory();
+    double cpu = 0.0, wall = 0.0;
+    float peakShown = 0.0f;
+
+    {
+        const zelvox::presets::ScopedApplicationDataFolder folder (scratch);
+        VortaneAudioProcessor processor;
+        processor.prepareToPlay (FakeAudioThread::sampleRate, FakeAudioThread::blockSize);
+        auto editor = std::make_unique<VortaneAudioProcessorEditor> (processor);
+        editor->setVisible (true);
+        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+
+        FakeAudioThread audio (processor);
+
+        if (playing)
+            audio.startThread (juce::Thread::Priority::highest);
+
+        // Let the window appear and the first paints settle before measuring.
+        const auto settle = juce::Time::getMillisecondCounterHiRes() + 1000.0;
+        while (juce::Time::getMillisecondCounterHiRes() < settle)
+            juce::dispatchNextMessageOnSystemQueue (false);
+
+        const auto cpuStart = threadCpuSeconds();
+        const auto wallStart = juce::Time::getMillisecondCounterHiRes();
+        const auto end = wallStart + seconds * 1000.0;
+
+        while (juce::Time::getMillisecondCounterHiRes() < end)
+        {
+            juce::dispatchNextMessageOnSystemQueue (false);
+            peakShown = juce::jmax (peakShown, editor->getDisplayedInputLevel());
+        }
+
+        cpu = threadCpuSeconds() - cpuStart;
+        wall = (juce::Time::getMillisecondCounterHiRes() - wallStart) / 1000.0;
+
+        audio.stopThread (1000);
+        editor.reset();
+        processor.releaseResources();
+    }
+
+    scratch.deleteRecursively();
+    std::cout << (playing ? "playing" : "at rest") << ": message thread CPU " << juce::String (cpu, 3) << " s over "
+              << juce::String (wall, 2) << " s = " << juce::String (100.0 * cpu / wall, 2)
+              << " % of one core (highest input meter shown " << juce::String (peakShown, 2) << ")\n";
+    return 0;
+}
