@@ -194,6 +194,7 @@ TEST (StandaloneSettingsCard, SettingsOpensTheCardOnceAndEscapeClosesIt)
     StandaloneWindowRig rig;
     rig.open();
     auto& content = rig.content();
+    const auto before = content.createComponentSnapshot (content.getLocalBounds());
 
     content.banner.getSettingsButton().triggerClick();
     dispatchFor (50);
@@ -202,6 +203,15 @@ TEST (StandaloneSettingsCard, SettingsOpensTheCardOnceAndEscapeClosesIt)
     EXPECT_EQ (host->getBounds(), content.getLocalBounds());
     EXPECT_EQ (host->getCard().getWidth(), 644);
     EXPECT_EQ (host->getCard().getHeight(), 608);
+
+    // A person looks at this one: the whole window content with the card open.
+    const auto after = content.createComponentSnapshot (content.getLocalBounds());
+    writeSnapshot (after, "standalone-settings-open.png");
+
+    // Outside the card the window shows through at half brightness.
+    const juce::Rectangle<int> corner (8, content.getHeight() - 40, 60, 30);
+    const auto brightness = [] (juce::Colour c) { return c.getRed() + c.getGreen() + c.getBlue(); };
+    EXPECT_LT (brightness (vortane::uitest::meanColour (after, corner)), brightness (vortane::uitest::meanColour (before, corner)) * 0.6);
 
     content.banner.getSettingsButton().triggerClick();
     dispatchFor (50);
