@@ -441,6 +441,22 @@ bool sameColour (juce::Colour a, juce::Colour b, int tolerance)
     return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
            && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
 }
+/** A virtual display of the test's own and this test's connection to it. */
+class StandaloneProgramWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (xServer.name.isEmpty())
+            GTEST_SKIP() << "Xvfb (Debian package xvfb) did not start";
+
+        display = std::make_unique<XDisplay> (xServer.name);
+        ASSERT_NE (display->display, nullptr);
+    }
+
+    PrivateXServer xServer;
+    std::unique_ptr<XDisplay> display;
+};
 } // namespace
 
 TEST (StandaloneProgram, WithoutADisplayItSaysSoAndFails)
@@ -457,15 +473,9 @@ TEST (StandaloneProgram, WithoutADisplayItSaysSoAndFails)
     EXPECT_TRUE (run.getOutput().contains ("no display was found")) << run.getOutput();
 }
 
-TEST (StandaloneProgram, StartsMutedUnderTheBannerAndKeepsItsSettings)
+TEST_F (StandaloneProgramWindow, StartsMutedUnderTheBannerAndKeepsItsSettings)
 {
-    PrivateXServer server;
-
-    if (server.name.isEmpty())
-        GTEST_SKIP() << "Xvfb (Debian package xvfb) did not start";
-
-    XDisplay x (server.name);
-    ASSERT_NE (x.display, nullptr);
+    auto& x = *display;
 
     ProgramHome home;
     home.seedSettings (promptedAlready());
@@ -557,15 +567,9 @@ TEST (StandaloneProgram, StartsMutedUnderTheBannerAndKeepsItsSettings)
     }
 }
 
-TEST (StandaloneProgram, FirstStartAsksOnceForTheRecordingsFolder)
+TEST_F (StandaloneProgramWindow, FirstStartAsksOnceForTheRecordingsFolder)
 {
-    PrivateXServer server;
-
-    if (server.name.isEmpty())
-        GTEST_SKIP() << "Xvfb (Debian package xvfb) did not start";
-
-    XDisplay x (server.name);
-    ASSERT_NE (x.display, nullptr);
+    auto& x = *display;
 
     ProgramHome home; // nothing stored: a first start
     constexpr const char* chooserTitle = "Choose VORTANE recordings folder";
@@ -612,20 +616,14 @@ TEST (StandaloneProgram, FirstStartAsksOnceForTheRecordingsFolder)
     }
 }
 
-TEST (StandaloneProgram, PlaysOnTheJackDummyBackend)
+TEST_F (StandaloneProgramWindow, PlaysOnTheJackDummyBackend)
 {
     const auto jackd = DummyJackServer::findJackd();
 
     if (! jackd.existsAsFile())
         GTEST_SKIP() << "jackd (Debian package jackd2) is not installed";
 
-    PrivateXServer xServer;
-
-    if (xServer.name.isEmpty())
-        GTEST_SKIP() << "Xvfb (Debian package xvfb) did not start";
-
-    XDisplay x (xServer.name);
-    ASSERT_NE (x.display, nullptr);
+    auto& x = *display;
 
     PrivateJackServerName serverName; // inherited by the program
     DummyJackServer server (jackd, serverName.name);
