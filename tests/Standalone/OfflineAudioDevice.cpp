@@ -44,6 +44,9 @@ juce::String OfflineAudioIODevice::open (const juce::BigInteger& inputChannels, 
 {
     close();
 
+    if (spec.openError.isNotEmpty())
+        return spec.openError;
+
     activeInputs = inputChannels;
     activeInputs.setRange (spec.numInputs, juce::jmax (0, activeInputs.getHighestBit() + 1 - spec.numInputs), false);
     activeOutputs = outputChannels;

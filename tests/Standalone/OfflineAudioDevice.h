@@ -14,6 +14,8 @@ struct OfflineDeviceSpec
     juce::Array<int> bufferSizes { 128 };
     /** What the device runs when asked for a size it does not offer (it may itself not be offered). */
     int defaultBufferSize = 128;
+    /** When set, opening the device fails with this text (a device that another program holds). */
+    juce::String openError;
 };
 
 /** An audio device without hardware that the test drives block by block: pump() calls the

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 // The holder on the system's own device types, as the application builds it, with a dummy JACK
-// server of this test's own running: the preferred setup must pick JACK, and a recording made on
-// JACK's clock must end as two valid files of the same length.
+// server of this test's own running: the preferred setup must pick JACK, and a recording of a few
+// seconds made on JACK's clock must end as two valid files of the same length.
 TEST (StandaloneOnJackDummy, PrefersJackAndRecordsBothFiles)
 {
     const auto jackd = DummyJackServer::findJackd();
@@ -41,7 +41,7 @@ TEST (StandaloneOnJackDummy, PrefersJackAndRecordsBothFiles)
 
     goLive (*holder);
     ASSERT_EQ (holder->startRecording (temp.folder), "");
-    runMessageLoopFor (1500);
+    runMessageLoopFor (3000);
     holder->stopRecording (true, {});
     holder.reset();
 
@@ -54,6 +54,8 @@ TEST (StandaloneOnJackDummy, PrefersJackAndRecordsBothFiles)
     EXPECT_EQ (di->sampleRate, 48000.0);
     EXPECT_EQ (di->bitsPerSample, 24u);
     EXPECT_EQ (di->lengthInSamples, amp->lengthInSamples);
-    EXPECT_GT (di->lengthInSamples, 24000) << "less than half a second reached the files in 1.5 s";
+    // JACK's dummy clock runs in real time: about 3 s reach the files, never more.
+    EXPECT_GT (di->lengthInSamples, 2 * 48000) << "less than 2 s reached the files in 3 s";
+    EXPECT_LT (di->lengthInSamples, 4 * 48000);
     EXPECT_EQ (di->lengthInSamples % 256, 0) << "whole JACK periods only";
 }

@@ -4,6 +4,7 @@
 
 #include "PluginProcessor.h"
 #include "Standalone/StandaloneContent.h"
+#include "Standalone/StandaloneSettingsHost.h"
 #include "Standalone/ZelStandaloneApplication.h"
 #include "Standalone/ZelStandaloneWindow.h"
 
@@ -358,18 +359,15 @@ TEST_F (StandaloneWindowTest, OneSettingsCardAndMessagesLieAboveIt)
     EXPECT_EQ (content().getSettingsCard(), nullptr);
 }
 
-TEST_F (StandaloneWindowTest, TheStandInCardShowsTheDeviceSelector)
+TEST_F (StandaloneWindowTest, TheCardShowsTheDeviceSelector)
 {
     content().showAudioSettings();
     auto* card = content().getSettingsCard();
     ASSERT_NE (card, nullptr);
 
-    auto found = false;
-
-    for (auto* child : card->getChildren())
-        found = found || dynamic_cast<juce::AudioDeviceSelectorComponent*> (child) != nullptr;
-
-    EXPECT_TRUE (found);
+    auto* host = dynamic_cast<juce::vortane_standalone::StandaloneSettingsHost*> (card);
+    ASSERT_NE (host, nullptr);
+    EXPECT_TRUE (host->getCard().isParentOf (&host->getCard().getSelector()));
     EXPECT_TRUE (card->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
     deliverPostedMessages();
     EXPECT_EQ (content().getSettingsCard(), nullptr);
