@@ -149,9 +149,10 @@ TEST_F (PresetPopupTest, FoldingShrinksKeepsTheTopAndTheScroll)
     p->activateRow (0); // fold the Factory bank too
     EXPECT_EQ ((int) p->getVisibleRows().size(), 5);
     EXPECT_EQ (p->getHeight(), 148);
-    settle();
-    EXPECT_EQ (controller->getPopupCallOut()->getBounds(), juce::Rectangle<int> (272, 134, 448, 148));
-    EXPECT_TRUE (controller->getPopupCallOut() != nullptr) << "a header click leaves the popup open";
+    const juce::Rectangle<int> folded (272, 134, 448, 148);
+    browsertest::waitUntil ([&] { return controller->getPopupCallOut() == nullptr || controller->getPopupCallOut()->getBounds() == folded; });
+    ASSERT_TRUE (controller->getPopupCallOut() != nullptr) << "a header click leaves the popup open";
+    EXPECT_EQ (controller->getPopupCallOut()->getBounds(), folded);
 
     // Closed and opened again, the banks stay folded.
     controller->closePopup();

@@ -375,6 +375,22 @@ private:
 
 /** A fresh HOME whose settings already record that the recordings folder was asked for, so that no
     folder chooser opens (unless the test wants one). */
+/** Closes the program from its title bar and waits for its exit status. The request is sent again
+    every second: a program that is still finishing its start (slow under a sanitizer) or closing a
+    dialog can miss the first one. */
+int closeAndWaitForExit (XDisplay& x, RunningProgram& run, Window window, int timeoutMs = 60000)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 1000)
+    {
+        x.requestClose (window);
+
+        if (run.waitForExit (1000) != RunningProgram::notExited)
+            break;
+    }
+
+    return run.exitStatus;
+}
+
 struct ProgramHome
 {
     ProgramHome()
@@ -529,8 +545,7 @@ TEST_F (StandaloneProgramWindow, StartsMutedUnderTheBannerAndKeepsItsSettings)
 
         EXPECT_GT (lightest, 200) << "the mute hint is shown";
 
-        x.requestClose (window);
-        EXPECT_EQ (run.waitForExit (15000), 0) << run.getOutput();
+        EXPECT_EQ (closeAndWaitForExit (x, run, window), 0) << run.getOutput();
     }
 
     ASSERT_TRUE (home.settingsFile.existsAsFile()) << "the settings go to ~/.config/VORTANE/VORTANE.settings";
@@ -562,8 +577,7 @@ TEST_F (StandaloneProgramWindow, StartsMutedUnderTheBannerAndKeepsItsSettings)
         EXPECT_EQ (bounds.getRight(), x.getScreenArea().getRight());
         EXPECT_EQ (bounds.getY(), 30);
 
-        x.requestClose (window);
-        EXPECT_EQ (run.waitForExit (15000), 0) << run.getOutput();
+        EXPECT_EQ (closeAndWaitForExit (x, run, window), 0) << run.getOutput();
     }
 }
 
@@ -595,8 +609,7 @@ TEST_F (StandaloneProgramWindow, FirstStartAsksOnceForTheRecordingsFolder)
 
         const auto window = x.waitForWindowWhere (run.pid, 30000, sizedWindow);
         ASSERT_NE (window, 0u);
-        x.requestClose (window);
-        EXPECT_EQ (run.waitForExit (15000), 0) << run.getOutput();
+        EXPECT_EQ (closeAndWaitForExit (x, run, window), 0) << run.getOutput();
     }
 
     auto settings = home.readSettings();
@@ -611,8 +624,7 @@ TEST_F (StandaloneProgramWindow, FirstStartAsksOnceForTheRecordingsFolder)
         juce::Thread::sleep (1000);
         EXPECT_FALSE (x.isShowing (run.pid, chooserTitle)) << "asked only once";
 
-        x.requestClose (window);
-        EXPECT_EQ (run.waitForExit (15000), 0) << run.getOutput();
+        EXPECT_EQ (closeAndWaitForExit (x, run, window), 0) << run.getOutput();
     }
 }
 
@@ -640,8 +652,7 @@ TEST_F (StandaloneProgramWindow, PlaysOnTheJackDummyBackend)
         juce::Thread::sleep (1500); // playing on JACK's clock
         window = x.waitForWindow (run.pid, 5000);
 
-        x.requestClose (window);
-        EXPECT_EQ (run.waitForExit (15000), 0) << run.getOutput();
+        EXPECT_EQ (closeAndWaitForExit (x, run, window), 0) << run.getOutput();
     }
 
     auto settings = home.readSettings();
