@@ -4,6 +4,7 @@
 #include "UI/Editor/VortaneEditor.h"
 
 #include "PluginProcessor.h"
+#include "UI/PresetBrowser/PresetDialogs.h"
 
 namespace
 {
@@ -18,6 +19,16 @@ void flipBoolParameter (juce::AudioProcessorValueTreeState& tree, const juce::St
     parameter->beginChangeGesture();
     parameter->setValueNotifyingHost (parameter->get() ? 0.0f : 1.0f);
     parameter->endChangeGesture();
+}
+
+/** True while one of the preset browser's dialogs covers the editor. */
+bool hasPresetDialogOver (const juce::Component& editor)
+{
+    for (auto* child : editor.getChildren())
+        if (dynamic_cast<const zelvox::presets::ModalOverlay*> (child) != nullptr)
+            return true;
+
+    return false;
 }
 } // namespace
 
@@ -72,6 +83,11 @@ void VortaneAudioProcessorEditor::toggleMonoStereo()
 
 bool VortaneAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 {
+    // Under a dialog the keys belong to the dialog: the keys it does not use reach here on their way
+    // up and must not change the sound, the page or the tuner behind the question.
+    if (!dialogHosts.empty() || hasPresetDialogOver (*this))
+        return false;
+
     const auto c = juce::CharacterFunctions::toLowerCase (key.getTextCharacter());
 
     if (c == 't')

@@ -4,6 +4,7 @@
 #include "UI/PresetBrowser/PresetDialogs.h"
 
 #include "Presets/PresetProvider.h"
+#include "UI/Kit/DialogContents.h"
 #include "UI/PresetBrowser/PresetBar.h"
 #include "UI/PresetBrowser/PresetBrowserController.h"
 #include "UI/PresetBrowser/PresetPopup.h"
@@ -317,5 +318,134 @@ TEST_F (EditorPresetBarTest, SaveAndDeleteThroughTheEditorsOwnDialogs)
     EXPECT_EQ (processor->getCurrentPresetPath(), "Factory/Default");
     EXPECT_NEAR (get ("inputGain"), 0.0f, 0.01f);
     EXPECT_TRUE (waitForName ("Default")) << shownName();
+}
+// A shortcut key pressed under any dialog (the editor's own or the browser's) changes nothing behind
+// it; once the dialog is gone the same key works again.
+TEST_F (EditorPresetBarTest, ShortcutKeysDoNothingWhileADialogIsOpen)
+{
+    ASSERT_NE (controller, nullptr);
+    clickOn (bar().getPreviousButton()); // a user preset, so that "Delete Preset" asks
+    ASSERT_EQ (processor->getCurrentPresetPath(), "User/Beta");
+
+    struct State
+    {
+        std::vector<float> parameters;
+        int tab;
+        bool tuner;
+    };
+
+    const auto state = [this]
+    {
+        State s{{}, editor->getCurrentTab(), editor->getTunerPanel() != nullptr};
+
+        for (auto* parameter : processor->getParameters())
+            s.parameters.push_back (parameter->getValue());
+
+        return s;
+    };
+
+    const auto dialogOpen = [this]
+    { return !editor->getDialogHosts().empty() || topDialog<zelvox::presets::ZelDialogBase>() != nullptr; };
+
+    struct DialogCase
+    {
+        const char* name;
+        std::function<void()> open, close;
+    };
+
+    const DialogCase dialogCases[] = {
+        {"the editor's confirmation",
+         [this] { editor->showConfirmDialog ("Reset", "Reset everything?", {}, {}, "RESET", "CANCEL"); },
+         [this]
+         {
+             auto* content = dynamic_cast<ZelVorConfirmDialogContent*> (editor->getDialogHosts()[0]->getContent());
+             ASSERT_NE (content, nullptr);
+             content->cancel();
+             dispatchFor (30);
+             ui.advance (300); // the fade-out
+             dispatchFor (60);
+         }},
+        {"the browser's delete question", [this] { controller->beginDelete(); },
+         [this]
+         {
+             auto* confirm = topDialog<zelvox::presets::ZelConfirm>();
+             ASSERT_NE (confirm, nullptr);
+             press (confirm->cancelButton);
+         }},
+        {"the browser's name prompt", [this] { clickOn (bar().getPlusButton()); },
+         [this]
+         {
+             auto* prompt = topDialog<zelvox::presets::ZelNamePrompt>();
+             ASSERT_NE (prompt, nullptr);
+             press (prompt->cancelButton);
+         }},
+    };
+
+    struct KeyCase
+    {
+        juce::juce_wchar key;
+        bool flipsChannel;
+        int tabAfter; // -1: unchanged (starts on 1)
+        bool opensTuner;
+    };
+
+    const KeyCase keyCases[] = {
+        {'m', true, -1, false},
+        {'c', false, 2, false},
+        {'S', false, 3, false},
+        {'t', false, -1, true},
+    };
+
+    const auto channelIndex = param ("channelSwitch").getParameterIndex();
+
+    for (const auto& d : dialogCases)
+        for (const auto& k : keyCases)
+        {
+            SCOPED_TRACE (juce::String (d.name) + ", key " + juce::String::charToString (k.key));
+            editor->showTab (1);
+            const auto before = state();
+
+            d.open();
+            dispatchFor (40);
+            ASSERT_TRUE (dialogOpen());
+            window->peer().handleKeyPress (juce::KeyPress (k.key, {}, k.key));
+            dispatchFor (20);
+
+            const auto under = state();
+            EXPECT_EQ (under.parameters, before.parameters) << "the sound is left alone";
+            EXPECT_EQ (under.tab, 1);
+            EXPECT_FALSE (under.tuner);
+            EXPECT_TRUE (dialogOpen()) << "the question is still asked";
+
+            d.close();
+            ASSERT_FALSE (dialogOpen());
+            window->peer().handleKeyPress (juce::KeyPress (k.key, {}, k.key));
+            dispatchFor (20);
+
+            const auto after = state();
+            EXPECT_EQ (after.parameters[(size_t) channelIndex] != before.parameters[(size_t) channelIndex],
+                       k.flipsChannel);
+            EXPECT_EQ (after.tab, k.tabAfter < 0 ? 1 : k.tabAfter);
+            EXPECT_EQ (after.tuner, k.opensTuner);
+
+            if (editor->getTunerPanel() != nullptr)
+                editor->toggleTunerOverlay();
+        }
+
+    // The name prompt's text field still takes the letters that are shortcuts elsewhere.
+    clickOn (bar().getPlusButton());
+    auto* prompt = topDialog<zelvox::presets::ZelNamePrompt>();
+    ASSERT_NE (prompt, nullptr);
+    prompt->textEditor.setText ({});
+    const auto before = state();
+
+    for (const auto c : {'m', 'a', 'c', 's', 't'})
+        EXPECT_TRUE (pressKey (prompt->textEditor, juce::KeyPress (c, {}, c)));
+
+    EXPECT_EQ (prompt->textEditor.getText(), "macst");
+    EXPECT_EQ (state().parameters, before.parameters);
+    EXPECT_EQ (state().tab, before.tab);
+    EXPECT_FALSE (state().tuner);
+    press (prompt->cancelButton);
 }
 } // namespace
