@@ -3,6 +3,7 @@
 #include "ParameterIds.h"
 #include "Presets/PresetLibrary.h"
 #include "TailLength.h"
+#include "UI/DefaultEditorParts.h"
 #include "UI/Editor/VortaneEditor.h"
 
 namespace
@@ -183,7 +184,7 @@ double VortaneAudioProcessor::getTailLengthSeconds() const
 
 juce::AudioProcessorEditor* VortaneAudioProcessor::createEditor()
 {
-    return new VortaneAudioProcessorEditor (*this);
+    return new VortaneAudioProcessorEditor (*this, zelvox::editor::makeDefaultEditorParts());
 }
 
 //==============================================================================

@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 #include "Presets/PresetFolders.h"
+#include "UI/DefaultEditorParts.h"
 #include "UI/Editor/VortaneEditor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -20,7 +21,7 @@ struct EditorRig
         folder = std::make_unique<zelvox::presets::ScopedApplicationDataFolder> (scratch);
         processor = std::make_unique<VortaneAudioProcessor>();
         processor->prepareToPlay (48000.0, 256);
-        editor = std::make_unique<VortaneAudioProcessorEditor> (*processor);
+        editor = std::make_unique<VortaneAudioProcessorEditor> (*processor, zelvox::editor::makeDefaultEditorParts());
         editor->stopTimer(); // the benchmark is the only one ticking
     }
 

@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 #include "Presets/PresetFolders.h"
+#include "UI/DefaultEditorParts.h"
 #include "UI/Editor/VortaneEditor.h"
 
 #include <X11/Xlib.h>
@@ -100,7 +101,7 @@ int main (int argc, char** argv)
         const zelvox::presets::ScopedApplicationDataFolder folder (scratch);
         VortaneAudioProcessor processor;
         processor.prepareToPlay (FakeAudioThread::sampleRate, FakeAudioThread::blockSize);
-        auto editor = std::make_unique<VortaneAudioProcessorEditor> (processor);
+        auto editor = std::make_unique<VortaneAudioProcessorEditor> (processor, zelvox::editor::makeDefaultEditorParts());
         editor->setVisible (true);
         editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
 

@@ -2,6 +2,7 @@
 
 #include "PluginProcessor.h"
 #include "Presets/PresetFolders.h"
+#include "UI/DefaultEditorParts.h"
 #include "UI/Editor/VortaneEditor.h"
 
 namespace vortane::snapshot
@@ -16,7 +17,7 @@ juce::Image paintEditor (const Options& options)
         const zelvox::presets::ScopedApplicationDataFolder folder (scratch);
         VortaneAudioProcessor processor;
         processor.setLastTab (options.tab);
-        VortaneAudioProcessorEditor editor (processor);
+        VortaneAudioProcessorEditor editor (processor, zelvox::editor::makeDefaultEditorParts());
 
         if (options.tuner)
             editor.toggleTunerOverlay();

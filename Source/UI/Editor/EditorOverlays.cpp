@@ -4,7 +4,7 @@
 #include "UI/Editor/VortaneEditor.h"
 
 #include "PluginProcessor.h"
-#include "UI/PresetBrowser/PresetDialogs.h"
+#include "UI/Editor/EditorPresetBar.h"
 
 namespace
 {
@@ -25,7 +25,7 @@ void flipBoolParameter (juce::AudioProcessorValueTreeState& tree, const juce::St
 bool hasPresetDialogOver (const juce::Component& editor)
 {
     for (auto* child : editor.getChildren())
-        if (dynamic_cast<const zelvox::presets::ModalOverlay*> (child) != nullptr)
+        if (dynamic_cast<const zelvox::editor::PresetDialogLayer*> (child) != nullptr)
             return true;
 
     return false;

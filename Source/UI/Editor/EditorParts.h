@@ -23,7 +23,8 @@ namespace zelvox::editor
 {
 /** The makers of the editor's four pages and its preset bar. The editor calls each once during its
     construction, in the order preset bar, pedals, amps, cabs, rack; an empty maker, or one that
-    returns null, leaves that part out (every editor operation skips a missing part). */
+    returns null, leaves that part out (every editor operation skips a missing part). The shipped
+    editor's parts come from makeDefaultEditorParts (UI/DefaultEditorParts.h). */
 struct EditorParts
 {
     std::function<std::unique_ptr<PedalsPage> (VortaneAudioProcessor&)> makePedals;
@@ -37,10 +38,4 @@ struct EditorParts
         showConfirmDialog) hosts the browser's dialogs. Both outlive the bar. */
     std::function<std::unique_ptr<PresetBar> (zelvox::presets::Provider&, VortaneAudioProcessorEditor&)> makePresetBar;
 };
-
-/** The parts of the shipped editor: one line per part in EditorParts.cpp. */
-EditorParts makeDefaultEditorParts();
-
-/** The stand-ins alone (what makeDefaultEditorParts gives until the real parts are plugged in). */
-EditorParts makeStandInEditorParts();
 } // namespace zelvox::editor

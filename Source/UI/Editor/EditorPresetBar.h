@@ -28,4 +28,12 @@ public:
         setCurrentPreset. */
     virtual void updateDisplayedName() = 0;
 };
+
+/** What the layer under each of the preset browser's dialogs is besides a component. While one is a
+    child of the editor, the keys belong to its dialog and the editor's shortcuts do nothing. */
+class PresetDialogLayer
+{
+public:
+    virtual ~PresetDialogLayer() = default;
+};
 } // namespace zelvox::editor

@@ -46,8 +46,7 @@ public:
     using OverlayClickCatcher = zelvox::ui::OverlayClickCatcher;
     using PresetImpl = zelvox::presets::ProcessorPresetProvider;
 
-    explicit VortaneAudioProcessorEditor (VortaneAudioProcessor& processor,
-                                          zelvox::editor::EditorParts parts = zelvox::editor::makeDefaultEditorParts());
+    VortaneAudioProcessorEditor (VortaneAudioProcessor& processor, zelvox::editor::EditorParts parts);
     ~VortaneAudioProcessorEditor() override;
 
     void mouseDown (const juce::MouseEvent&) override;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "UI/Editor/EditorPresetBar.h"
 #include "UI/Kit/ModalMessageLabel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -20,7 +21,7 @@ namespace zelvox::presets
 {
 /** The dimming layer that holds one dialog, centred, and keeps every click away from the editor. It
     goes with its parent when the parent is deleted first (an editor closed under an open dialog). */
-class ModalOverlay : public juce::Component, private juce::ComponentListener
+class ModalOverlay : public juce::Component, public zelvox::editor::PresetDialogLayer, private juce::ComponentListener
 {
 public:
     ModalOverlay();

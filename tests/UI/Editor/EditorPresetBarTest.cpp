@@ -1,5 +1,7 @@
 #include "UI/Support/EditorFixture.h"
 
+#include "UI/DefaultEditorParts.h"
+
 #include "UI/PresetBrowser/PresetBrowserGuiSupport.h"
 #include "UI/PresetBrowser/PresetDialogs.h"
 
@@ -40,7 +42,7 @@ protected:
         EXPECT_TRUE (provider.loadPreset ("Factory/Default"));
         EXPECT_EQ (processor->getCurrentPresetPath(), "Factory/Default");
 
-        editor = std::make_unique<VortaneAudioProcessorEditor> (*processor);
+        editor = std::make_unique<VortaneAudioProcessorEditor> (*processor, zelvox::editor::makeDefaultEditorParts());
         window = std::make_unique<DesktopWindow> (*editor);
         mouse = std::make_unique<PeerMouse> (*editor);
         controller = dynamic_cast<Controller*> (editor->getPresetBar());
@@ -267,7 +269,7 @@ TEST_F (EditorPresetBarTest, ClosingTheEditorWithADialogAndThePopupOpenLeavesThe
     EXPECT_EQ (processor->getCurrentPresetPath(), "User/Beta");
 
     // A new editor comes back on the same preset.
-    editor = std::make_unique<VortaneAudioProcessorEditor> (*processor);
+    editor = std::make_unique<VortaneAudioProcessorEditor> (*processor, zelvox::editor::makeDefaultEditorParts());
     controller = dynamic_cast<Controller*> (editor->getPresetBar());
     ASSERT_NE (controller, nullptr);
     EXPECT_EQ (shownName(), "Beta");

@@ -1,5 +1,6 @@
 #include "UI/Pages/CabTestSupport.h"
 
+#include "UI/DefaultEditorParts.h"
 #include "UI/Editor/VortaneEditor.h"
 #include "UI/Kit/MasterKnobLookAndFeel.h"
 #include "UI/Pages/CabEqCard.h"
@@ -368,7 +369,7 @@ class CabViewInEditorTest : public vortane::uitest::CabTest
 
 TEST_F (CabViewInEditorTest, TheEditorShowsTheImportsMessage)
 {
-    auto editor = std::make_unique<VortaneAudioProcessorEditor> (*processor);
+    auto editor = std::make_unique<VortaneAudioProcessorEditor> (*processor, zelvox::editor::makeDefaultEditorParts());
     auto* page = dynamic_cast<CabView*> (editor->getCabPage());
     ASSERT_NE (page, nullptr); // the real page, not a stand-in
 

@@ -2,7 +2,7 @@
 
 #include "PluginProcessor.h"
 #include "Presets/PresetFolders.h"
-#include "UI/Editor/EditorStandIns.h"
+#include "UI/Support/EditorStandIns.h"
 #include "UI/Editor/VortaneEditor.h"
 #include "UI/Support/GuiTestSupport.h"
 

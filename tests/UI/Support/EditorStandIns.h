@@ -1,13 +1,14 @@
 #pragma once
 
+#include "UI/Editor/EditorPages.h"
 #include "UI/Editor/EditorParts.h"
+#include "UI/Editor/EditorPresetBar.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** Stand-ins for the four pages and the preset bar until the real ones are plugged into
-    makeDefaultEditorParts. They draw their page's background artwork (the bar: a plain bar with the
-    preset name) and record every call the editor makes, so that the editor's refresh rules can be
-    checked against them. Message thread only. */
+/** Test doubles for the four pages and the preset bar, for the editor's own tests. They draw their
+    page's background artwork (the bar: a plain bar with the preset name) and record every call the
+    editor makes, so that the editor's refresh rules can be checked against them. Message thread only. */
 namespace zelvox::editor
 {
 /** The calls a stand-in received, as "name" or "name(argument)", oldest first. */
@@ -92,4 +93,7 @@ public:
     juce::String currentId{"Factory/Default"};
     bool modified = false;
 };
+
+/** Editor parts made of the stand-ins alone. */
+EditorParts makeStandInEditorParts();
 } // namespace zelvox::editor

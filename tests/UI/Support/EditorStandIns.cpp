@@ -1,4 +1,4 @@
-#include "UI/Editor/EditorStandIns.h"
+#include "UI/Support/EditorStandIns.h"
 
 #include "BinaryData.h"
 #include "UI/Kit/KitFonts.h"
@@ -122,5 +122,18 @@ void StandInPresetBar::Bar::paint (juce::Graphics& g)
     g.setColour (juce::Colour (0xfff2f0e9));
     g.setFont (zelvox::ui::makeJostBlackFont (18.0f));
     g.drawFittedText (text, getLocalBounds().reduced (16, 0), juce::Justification::centred, 1);
+}
+//==============================================================================
+EditorParts makeStandInEditorParts()
+{
+    EditorParts parts;
+    parts.makePedals = [] (VortaneAudioProcessor&) { return std::make_unique<StandInPedalsPage>(); };
+    parts.makeAmp = [] (VortaneAudioProcessor&) { return std::make_unique<StandInAmpPage>(); };
+    parts.makeCab = [] (VortaneAudioProcessor&, zelvox::ui::MasterKnobLookAndFeel*)
+    { return std::make_unique<StandInCabPage>(); };
+    parts.makeSfx = [] (VortaneAudioProcessor&) { return std::make_unique<StandInSfxPage>(); };
+    parts.makePresetBar = [] (zelvox::presets::Provider&, VortaneAudioProcessorEditor&)
+    { return std::make_unique<StandInPresetBar>(); };
+    return parts;
 }
 } // namespace zelvox::editor
