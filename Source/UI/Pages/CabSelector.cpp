@@ -427,12 +427,12 @@ void CabSelector::chooseUserIrs()
 
     fileChooser = std::make_unique<juce::FileChooser> ("Select IR files or a folder (.wav/.aif/.aiff)", juce::File(),
                                                        "*.wav;*.aif;*.aiff", true);
-    const auto flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
+    const auto chooserFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
                        | juce::FileBrowserComponent::canSelectDirectories
                        | juce::FileBrowserComponent::canSelectMultipleItems;
 
     juce::Component::SafePointer<CabSelector> safe (this);
-    fileChooser->launchAsync (flags, [safe] (const juce::FileChooser& chooser)
+    fileChooser->launchAsync (chooserFlags, [safe] (const juce::FileChooser& chooser)
     {
         if (auto* s = safe.getComponent())
             s->importChosenFiles (chooser.getResults());

@@ -638,16 +638,16 @@ void CabView::pickRandomCabs()
 //==============================================================================
 void CabView::paint (juce::Graphics& g)
 {
-    const auto& background = getBackgroundImage();
+    const auto& pageImage = getBackgroundImage();
 
-    if (! background.isValid())
+    if (! pageImage.isValid())
     {
         g.fillAll (juce::Colours::black);
         return;
     }
 
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-    g.drawImage (background, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+    g.drawImage (pageImage, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
 }
 
 void CabView::paintOverChildren (juce::Graphics& g)

@@ -25,8 +25,8 @@ juce::Colour pressedColour()
 } // namespace
 
 //==============================================================================
-Controller::Bar::PresetButton::PresetButton (const juce::String& text, Corners c) :
-    juce::Button (text), label (text), corners (c)
+Controller::Bar::PresetButton::PresetButton (const juce::String& buttonText, Corners c) :
+    juce::Button (buttonText), label (buttonText), corners (c)
 {
     setTriggeredOnMouseDown (true);
     setWantsKeyboardFocus (false);

@@ -202,7 +202,7 @@ void ZelDialogBase::resized()
 }
 
 //==============================================================================
-DialogButton::DialogButton (const juce::String& text) : juce::TextButton (text)
+DialogButton::DialogButton (const juce::String& buttonText) : juce::TextButton (buttonText)
 {
     setWantsKeyboardFocus (false);
     setMouseClickGrabsKeyboardFocus (false);

@@ -65,7 +65,7 @@ public:
 class DialogButton : public juce::TextButton, private juce::Timer
 {
 public:
-    explicit DialogButton (const juce::String& text);
+    explicit DialogButton (const juce::String& buttonText);
 
     float getHover() const noexcept { return hover; }
 
