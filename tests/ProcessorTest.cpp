@@ -1,5 +1,10 @@
 #include "Support/TestProcessor.h"
 
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
 namespace
 {
 using ProcessorTest = ProcessorFixture;
@@ -50,15 +55,63 @@ TEST_F (ProcessorTest, PresentsItselfToHosts)
     EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");
 }
 
+/** A tenth of a second of a 220 Hz sine at 48 kHz, then silence, block after block, through a
+    prepared processor: the stereo output, both channels one after the other per block. */
+std::vector<float> renderSineBurst (VortaneAudioProcessor& p, int blockSize, int blocks)
+{
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    std::vector<float> out;
+    int n = 0;
+
+    for (int b = 0; b < blocks; ++b)
+    {
+        for (int i = 0; i < blockSize; ++i, ++n)
+        {
+            const auto x = n < 4800 ? 0.3f * std::sin (juce::MathConstants<float>::twoPi * 220.0f * (float) n / 48000.0f)
+                                    : 0.0f;
+            buffer.setSample (0, i, x);
+            buffer.setSample (1, i, x);
+        }
+
+        p.processBlock (buffer, midi);
+
+        for (int ch = 0; ch < 2; ++ch)
+            out.insert (out.end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + blockSize);
+    }
+
+    return out;
+}
+
 TEST_F (ProcessorTest, SurvivesRepeatedPrepareAndReleaseAndDestructionWhilePrepared)
 {
-    for (const double rate : { 44100.0, 96000.0, 48000.0 })
+    // Nothing designed or sized for an earlier rate or block size may outlive the next prepare.
+    for (const auto& [rate, blockSize] : { std::pair (44100.0, 512), std::pair (96000.0, 64), std::pair (48000.0, 512) })
     {
-        processor.prepareToPlay (rate, 512);
+        processor.prepareToPlay (rate, blockSize);
         processor.releaseResources();
     }
 
     processor.prepareToPlay (48000.0, 256);
+    const auto repeated = renderSineBurst (processor, 256, 40);
+
+    VortaneAudioProcessor fresh;
+    fresh.prepareToPlay (48000.0, 256);
+    const auto expected = renderSineBurst (fresh, 256, 40);
+
+    ASSERT_EQ (repeated.size(), expected.size());
+    float peak = 0.0f;
+
+    for (size_t i = 0; i < repeated.size(); ++i)
+    {
+        ASSERT_TRUE (std::isfinite (repeated[i])) << i;
+        ASSERT_EQ (repeated[i], expected[i]) << "sample " << i;
+        peak = std::max (peak, std::abs (repeated[i]));
+    }
+
+    EXPECT_GT (peak, 1.0e-3f); // the comparison saw sound, not two silences
+
+    // The processor is destroyed while prepared (the fixture), the fresh one too.
 }
 
 TEST_F (ProcessorTest, MonoInputReachesBothOutputs)
