@@ -34,7 +34,7 @@ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DVORTANE_BUILD_TESTS=ON -DVORTANE_SANITIZE=OFF -DVORTANE_TSAN=ON -DVORTANE_FUZZ=OFF
 cmake --build build/tsan --parallel "$jobs" --target VortaneTests
 ctest --test-dir build/tsan --output-on-failure --parallel "$jobs" --timeout 600 --no-tests=error \
-    -R "CabIrSlot|UserIRBank|TunerThread|Plumbing|TunerControl|StandaloneRecorder|StandaloneHolder"
+    -R "CabIrSlot|UserIRBank|TunerThread|Plumbing|TunerControl|StandaloneRecorder|StandaloneHolder|ImportWorkers|ImportThread"
 unset TSAN_OPTIONS
 
 # The state restore under libFuzzer with ASan, for a bounded time, from the committed seed corpus.
