@@ -1,7 +1,7 @@
 #include "Standalone/OfflineAudioDevice.h"
 
-OfflineAudioIODevice::OfflineAudioIODevice (const OfflineDeviceSpec& specToUse, const juce::String& typeName)
-    : juce::AudioIODevice (specToUse.name, typeName), spec (specToUse)
+OfflineAudioIODevice::OfflineAudioIODevice (const OfflineDeviceSpec& specToUse, const juce::String& deviceTypeName)
+    : juce::AudioIODevice (specToUse.name, deviceTypeName), spec (specToUse)
 {
 }
 
@@ -141,8 +141,8 @@ bool OfflineAudioIODevice::pump (int numSamples)
 }
 
 //==============================================================================
-OfflineAudioIODeviceType::OfflineAudioIODeviceType (const juce::String& typeName, bool separateInputsAndOutputs)
-    : juce::AudioIODeviceType (typeName), separate (separateInputsAndOutputs)
+OfflineAudioIODeviceType::OfflineAudioIODeviceType (const juce::String& deviceTypeName, bool separateInputsAndOutputs)
+    : juce::AudioIODeviceType (deviceTypeName), separate (separateInputsAndOutputs)
 {
 }
 

@@ -25,7 +25,7 @@ struct OfflineDeviceSpec
 class OfflineAudioIODevice final : public juce::AudioIODevice
 {
 public:
-    OfflineAudioIODevice (const OfflineDeviceSpec& spec, const juce::String& typeName);
+    OfflineAudioIODevice (const OfflineDeviceSpec& spec, const juce::String& deviceTypeName);
     ~OfflineAudioIODevice() override;
 
     static constexpr int maxPumpSamples = 8192;
@@ -89,7 +89,7 @@ private:
 class OfflineAudioIODeviceType final : public juce::AudioIODeviceType
 {
 public:
-    explicit OfflineAudioIODeviceType (const juce::String& typeName = "Offline", bool separateInputsAndOutputs = false);
+    explicit OfflineAudioIODeviceType (const juce::String& deviceTypeName = "Offline", bool separateInputsAndOutputs = false);
 
     void addDevice (const OfflineDeviceSpec& spec);
     void removeDevice (const juce::String& name);

@@ -263,7 +263,10 @@ TEST (StandaloneRecorder, EveryStartErrorLeavesNoFileAndTheLimiterAsItWas)
     {
         RecorderRig rig;
         auto devices = std::vector<OfflineDeviceSpec> { fourInTwoOutDevice() };
-        devices.push_back ({ "No Inputs", 0, 2 });
+        OfflineDeviceSpec noInputs;
+        noInputs.name = "No Inputs";
+        noInputs.numInputs = 0;
+        devices.push_back (noInputs);
         rig.holder = makeOfflineHolder (rig.settings, devices);
         openAllChannels (*rig.holder);
         goLive (*rig.holder);

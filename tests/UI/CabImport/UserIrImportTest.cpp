@@ -316,6 +316,8 @@ TEST_F (UserIrImportTest, CraftedHeadersAreRejectedOrBounded)
     }
 
     if (baseline > 0)
+    {
         EXPECT_LT (peakMemoryBytes() - baseline, (juce::int64) 300 * 1024 * 1024);
+    }
 }
 } // namespace

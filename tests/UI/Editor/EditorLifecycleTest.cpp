@@ -20,7 +20,9 @@ TEST_F (EditorTest, AnEditorDestroyedMidFadeComesBackOnTheSameTabWithTheTuner)
         zelvox::presets::SharedMenuPopup::Request request;
         request.target = &e.getPresetBar()->getBarComponent();
         request.area = request.target->getBounds();
-        request.items.push_back ({"one"});
+        zelvox::presets::SharedMenuPopup::Item one;
+        one.text = "one";
+        request.items.push_back (one);
         request.rowHeight = 28;
         zelvox::presets::SharedMenuPopup::showFor (std::move (request));
         ui.advance (100);

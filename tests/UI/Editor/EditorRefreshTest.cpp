@@ -70,21 +70,35 @@ TEST_F (EditorTest, EachListenedParameterReachesItsRefreshAndNothingElse)
         };
 
         if (call.isNotEmpty())
+        {
             EXPECT_GE (logOf (page).count (call), 1) << logOf (page).calls.joinIntoString (" ");
+        }
 
         for (const auto* other : {"amp", "cab", "sfx", "pedals"})
+        {
             if (page != other)
+            {
                 EXPECT_TRUE (logOf (other).calls.isEmpty())
                     << other << ": " << logOf (other).calls.joinIntoString (" ");
+            }
+        }
 
         if (page == "sfx" && call.isEmpty())
+        {
             EXPECT_EQ (std::count (repainted.begin(), repainted.end(), sfx().getChorusPrePostSwitch()), 1);
+        }
         if (page == "pedals")
+        {
             EXPECT_EQ (std::count (repainted.begin(), repainted.end(), &pedals()), 1);
+        }
         if (c.bits == (Editor::tabBypassBit | Editor::ampBypassRepaintBit))
+        {
             EXPECT_EQ (std::count (repainted.begin(), repainted.end(), &amp()), 1);
+        }
         if (c.bits == Editor::tabBypassBit)
+        {
             EXPECT_TRUE (repainted.empty()) << "only the tab headers";
+        }
         if (c.bits == Editor::cabEqBit)
         {
             EXPECT_EQ (std::count (repainted.begin(), repainted.end(), cab().getEqToggle()), 2);

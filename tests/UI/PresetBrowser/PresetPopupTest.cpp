@@ -112,10 +112,10 @@ TEST_F (PresetPopupTest, FortyPresetsFillFifteenRowsAndScroll)
     // actions after the separator make six; a bare five-row popup is 28 x 5 + 8.
     Controller::Popup five (*controller, Controller::Style(),
                             {{Kind::bankHeader, "User", "USER"},
-                             {Kind::separator},
-                             {Kind::savePreset},
-                             {Kind::deleteCurrentPreset},
-                             {Kind::separator}},
+                             {Kind::separator, {}, {}},
+                             {Kind::savePreset, {}, {}},
+                             {Kind::deleteCurrentPreset, {}, {}},
+                             {Kind::separator, {}, {}}},
                             {}, {}, {}, {}, {});
     EXPECT_EQ (five.getHeight(), 148);
 }

@@ -214,7 +214,9 @@ TEST_F (PresetSaveAndDeleteTest, DeleteFindsTheFileInAnyLetterCase)
         save ("x");
 
         if (juce::String (folder) != "User")
+        {
             ASSERT_TRUE (file ("User").moveFileTo (file (folder)));
+        }
 
         controller.refreshPresetList();
         controller.setCurrentPreset (currentId, false);
