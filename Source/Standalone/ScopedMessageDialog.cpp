@@ -2,35 +2,79 @@
 
 namespace juce::vortane_standalone
 {
-/** The dialog and the watch on its host: the dialog follows the host's size and stays in front of
-    the host's other overlays, which bring themselves to the front when the host lays out. */
+/** The dialog and the watch on its anchor and its host: the dialog follows the host's size and
+    stays in front of the host's other overlays, which bring themselves to the front when the host
+    lays out; when the anchor moves into a window (a dialog raised while the panel was still being
+    built), the dialog moves over that window's content. */
 struct ScopedMessageDialog::Shared final : private juce::ComponentListener
 {
-    explicit Shared (juce::Component& hostComponent) : host (&hostComponent) { host->addComponentListener (this); }
+    explicit Shared (juce::Component& anchorComponent) : anchor (&anchorComponent), host (&findHost (anchorComponent))
+    {
+        anchor->addComponentListener (this);
+        host->addComponentListener (this);
+    }
 
     ~Shared() override
     {
-        if (host != nullptr)
-            host->removeComponentListener (this);
+        for (auto* watched : { anchor, host })
+            if (watched != nullptr)
+                watched->removeComponentListener (this);
 
         dialog.reset();
     }
 
-    void componentMovedOrResized (juce::Component&, bool, bool wasResized) override
+    void open (std::unique_ptr<zelStandaloneStartup::BrandedOkDialog> newDialog)
     {
-        if (wasResized && dialog != nullptr && host != nullptr)
+        dialog = std::move (newDialog);
+        host->addAndMakeVisible (*dialog);
+        dialog->setBounds (host->getLocalBounds());
+        dialog->toFront (true);
+
+        if (dialog->isShowing())
+            dialog->grabKeyboardFocus();
+    }
+
+    void componentMovedOrResized (juce::Component& component, bool, bool wasResized) override
+    {
+        if (&component == host && wasResized && dialog != nullptr)
         {
             dialog->setBounds (host->getLocalBounds());
             dialog->toFront (dialog->isShowing());
         }
     }
 
+    void componentParentHierarchyChanged (juce::Component& component) override
+    {
+        if (&component != anchor || host == nullptr)
+            return;
+
+        auto& newHost = findHost (*anchor);
+
+        if (&newHost == host)
+            return;
+
+        if (host != anchor)
+            host->removeComponentListener (this);
+
+        host = &newHost;
+        host->addComponentListener (this);
+
+        if (dialog != nullptr)
+            open (std::move (dialog));
+    }
+
     void componentBeingDeleted (juce::Component& component) override
     {
         component.removeComponentListener (this);
-        host = nullptr;
+
+        if (&component == anchor)
+            anchor = nullptr;
+
+        if (&component == host)
+            host = nullptr;
     }
 
+    juce::Component* anchor;
     juce::Component* host;
     std::unique_ptr<zelStandaloneStartup::BrandedOkDialog> dialog;
 };
@@ -70,14 +114,12 @@ juce::Component& ScopedMessageDialog::findHost (juce::Component& anchor) noexcep
 
 ScopedMessageDialog ScopedMessageDialog::show (juce::Component& anchor, const juce::String& title, const juce::String& message)
 {
-    auto& host = findHost (anchor);
-
     ScopedMessageDialog handle;
-    handle.shared = std::make_shared<Shared> (host);
+    handle.shared = std::make_shared<Shared> (anchor);
 
     // Deferred: the dialog is never deleted from inside its own button or key handler. A handle that
     // closed it first has taken it away already.
-    handle.shared->dialog = std::make_unique<zelStandaloneStartup::BrandedOkDialog> (
+    handle.shared->open (std::make_unique<zelStandaloneStartup::BrandedOkDialog> (
         title, message,
         [weak = std::weak_ptr<Shared> (handle.shared)]
         {
@@ -86,15 +128,7 @@ ScopedMessageDialog ScopedMessageDialog::show (juce::Component& anchor, const ju
                                                  if (auto s = weak.lock())
                                                      s->dialog.reset();
                                              });
-        });
-
-    auto& dialog = *handle.shared->dialog;
-    host.addAndMakeVisible (dialog);
-    dialog.setBounds (host.getLocalBounds());
-    dialog.toFront (true);
-
-    if (dialog.isShowing())
-        dialog.grabKeyboardFocus();
+        }));
 
     return handle;
 }

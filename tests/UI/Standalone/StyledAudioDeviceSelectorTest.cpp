@@ -267,6 +267,22 @@ TEST (StyledAudioDeviceSelector, TwoDeviceErrorsInARowShowOneBrandedDialogOverTh
     EXPECT_EQ (countOpenDialogs (window.content), 0) << "the dialog closes with the panel";
 }
 
+TEST (StyledAudioDeviceSelector, ADialogRaisedWhileThePanelIsBuiltMovesOverTheContentWithIt)
+{
+    auto broken = makeDevice ("Broken", 2, 2);
+    broken.openError = "Busy.";
+    SelectorRig rig ({ broken });
+    auto* dialog = rig.selector->getErrorAlert();
+    ASSERT_NE (dialog, nullptr) << "the only device fails to open while the panel is built";
+    EXPECT_EQ (dialog->getParentComponent(), rig.selector.get()) << "nowhere else to go yet";
+
+    ContentWithPanel window (*rig.selector);
+    ASSERT_EQ (rig.selector->getErrorAlert(), dialog);
+    EXPECT_EQ (dialog->getParentComponent(), &window.content);
+    EXPECT_EQ (dialog->getBounds(), window.content.getLocalBounds());
+    EXPECT_EQ (window.content.getChildren().getLast(), dialog);
+}
+
 TEST (StyledAudioDeviceSelector, TheDialogsOkReturnAndEscapeCloseIt)
 {
     auto broken = makeDevice ("Broken", 2, 2);
