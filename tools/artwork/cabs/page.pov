@@ -119,8 +119,8 @@ object { RoundRect (448, 392, 96, 40, 12, -2.5, 0) texture { PlateButton } }
     #for (I, 0, 10)
         RoundRect (BarX[I] - 4, SlotTop, 8, SlotBottom - SlotTop, 4, -5, 8)
     #end
-    // The line between the EQ faders and UNMUD.
-    RoundRect (839.5, 44, 1, 196, 0.5, -5, 0.6)
+    // The line between the EQ faders and UNMUD, halfway between their frames.
+    RoundRect (837.5, 44, 1, 196, 0.5, -5, 0.6)
     texture { SlotBlack }
 }
 
@@ -149,14 +149,14 @@ union {
 }
 
 // A printed frame round each fader, its scale and its caption: the captions (the widest, "UNMUD",
-// 58 pixels; the bands' up to 50) sit inside with a margin of at least 5 pixels on every side. The
-// UNMUD frame is wider than the EQ's; neighbouring frames stay 10 pixels or more apart.
+// 59 pixels; the bands' up to 51) sit inside with a margin of 5 pixels or more on every side. The
+// UNMUD frame is wider than the EQ's; neighbouring frames stay 8 pixels or more apart.
 #declare FrameL = 1.0;
 #declare FrameTop = 40;
 #declare FrameBottom = 264;
 union {
     #for (I, 0, 10)
-        #declare Half = (I = 10 ? 34 : 31);
+        #declare Half = (I = 10 ? 36 : 32);
         #declare L = BarX[I] - Half;
         #declare R = BarX[I] + Half;
         box { <L, -FrameTop, -4.25>, <R, -FrameTop - FrameL, -3.9> }
