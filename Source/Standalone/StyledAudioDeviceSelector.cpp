@@ -275,7 +275,7 @@ void StyledAudioDeviceSelector::showDeviceError (const juce::String& error)
     if (error.isEmpty())
         return;
 
-    errorBox = ScopedAlertBox::show (juce::MessageBoxIconType::WarningIcon, deviceErrorTitle, error, "OK");
+    errorBox = ScopedMessageDialog::show (*this, deviceErrorTitle, error);
 }
 
 void StyledAudioDeviceSelector::applyDeviceSetup (const juce::AudioDeviceManager::AudioDeviceSetup& newSetup)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Standalone/ScopedAlertBox.h"
+#include "Standalone/ScopedMessageDialog.h"
 #include "Standalone/StandaloneInputLevelMeter.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -94,8 +94,8 @@ public:
     juce::Label& getOutputChannelsLabel() noexcept { return outputChannelsLabel; }
     juce::Label& getInputChannelLabel() noexcept { return inputChannelLabel; }
 
-    /** The open device-error alert, or null. */
-    juce::AlertWindow* getErrorAlert() const noexcept { return errorBox.getAlertWindow(); }
+    /** The open device-error dialog, or null. */
+    zelStandaloneStartup::BrandedOkDialog* getErrorAlert() const noexcept { return errorBox.getDialog(); }
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
@@ -138,7 +138,7 @@ private:
     ChannelGridContent inputChannelGrid { true, lookAndFeel };
     juce::Viewport outputChannelsViewport, inputChannelsViewport;
 
-    ScopedAlertBox errorBox;
+    ScopedMessageDialog errorBox;
 
     bool updating = false;
     bool applying = false;

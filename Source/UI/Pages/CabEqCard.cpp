@@ -74,6 +74,9 @@ CabView::EqCard::EqCard (VortaneAudioProcessor& p) : processor (p)
         bar.setMouseDragSensitivity (InteractiveSlider::normalDragDistance);
         bar.setSliderSnapsToMousePosition (false);
         bar.setLookAndFeel (&zelvox::ui::getNoDrawLookAndFeel());
+        // A bar slider without a text box outlines itself in this colour, whatever its look: the
+        // frames round the faders are the background's.
+        bar.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
         bar.setTooltip (juce::String::fromUTF8 (spec.tooltip));
         addAndMakeVisible (bar);
         bar.onReset = [this, i] { switchSectionOn (i); };

@@ -54,6 +54,8 @@ TEST_F (CabEqCardTest, ElevenBarsWithTheirParametersPlacesAndColours)
         EXPECT_EQ (bar.getBounds(), juce::Rectangle<int> (spec.x - 24, 24, 48, 224));
         EXPECT_EQ (c.getCaption (i).getBounds(), juce::Rectangle<int> (spec.x - 56, 228, 112, 16));
         EXPECT_EQ (c.getCaption (i).getText(), spec.caption);
+        EXPECT_EQ (maxAlpha (paintComponent (bar), bar.getLocalBounds()), 0)
+            << "the bar draws nothing itself, not even an outline: the card's frames are the background's";
         EXPECT_DOUBLE_EQ (bar.getMinimum(), p.getNormalisableRange().start);
         EXPECT_DOUBLE_EQ (bar.getMaximum(), p.getNormalisableRange().end);
         EXPECT_NEAR (bar.getValue(), p.convertFrom0to1 (p.getValue()), 1.0e-4);

@@ -69,16 +69,33 @@ struct SelectorRig
     std::unique_ptr<vs::StyledAudioDeviceSelector> selector;
 };
 
-int countOpenAlerts()
+/** The device-error dialogs shown over a host component. */
+int countOpenDialogs (const juce::Component& host)
 {
     int count = 0;
 
-    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
-        if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)))
-            count += alert->isVisible() ? 1 : 0;
+    for (auto* child : host.getChildren())
+        if (auto* dialog = dynamic_cast<zelStandaloneStartup::BrandedOkDialog*> (child))
+            count += dialog->isVisible() ? 1 : 0;
 
     return count;
 }
+
+/** The window's content as the standalone program has it: the panel sits a few components deep
+    inside a card, and its dialogs cover the whole content. */
+struct ContentWithPanel
+{
+    explicit ContentWithPanel (vs::StyledAudioDeviceSelector& selector)
+    {
+        content.setSize (992, 769);
+        content.addAndMakeVisible (card);
+        card.setBounds (180, 100, 612, 560);
+        card.addAndMakeVisible (selector);
+        selector.setTopLeftPosition (16, 40);
+    }
+
+    juce::Component content, card;
+};
 } // namespace
 
 TEST (StyledAudioDeviceSelector, OpensWithThePreferredSetupAndListsTheDevice)
@@ -205,25 +222,40 @@ TEST (StyledAudioDeviceSelector, PickingABufferSizeAndADeviceGoesToTheDevice)
     EXPECT_EQ (s.getOutputDeviceBox().getText(), "Second Device");
 }
 
-TEST (StyledAudioDeviceSelector, TwoDeviceErrorsInARowShowOneAlertThatGoesWithThePanel)
+TEST (StyledAudioDeviceSelector, TwoDeviceErrorsInARowShowOneBrandedDialogOverTheContentThatGoesWithThePanel)
 {
     auto brokenA = makeDevice ("Broken A", 2, 2);
     brokenA.openError = "Device A is busy.";
     auto brokenB = makeDevice ("Broken B", 2, 2);
     brokenB.openError = "Device B is busy.";
     SelectorRig rig ({ makeDevice ("Offline Device", 2, 2), brokenA, brokenB });
-    ASSERT_EQ (countOpenAlerts(), 0);
+    ContentWithPanel window (*rig.selector);
+    ASSERT_EQ (countOpenDialogs (window.content), 0);
 
     rig.selector->getOutputDeviceBox().setSelectedItemIndex (1, juce::sendNotificationSync);
-    ASSERT_NE (rig.selector->getErrorAlert(), nullptr);
-    EXPECT_EQ (rig.selector->getErrorAlert()->getName(), "Error when trying to open audio device!");
-    EXPECT_EQ (countOpenAlerts(), 1);
+    auto* dialog = rig.selector->getErrorAlert();
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->getTitle(), "Error when trying to open audio device!");
+    EXPECT_EQ (dialog->getMessage(), "Device A is busy.");
+    EXPECT_EQ (dialog->getParentComponent(), &window.content) << "over the whole content, not inside the card";
+    EXPECT_EQ (dialog->getBounds(), window.content.getLocalBounds());
+    EXPECT_EQ (window.content.getChildren().getLast(), dialog) << "in front of the card";
+    EXPECT_EQ (countOpenDialogs (window.content), 1);
 
     rig.selector->getOutputDeviceBox().setSelectedItemIndex (2, juce::sendNotificationSync);
     dispatchFor (20);
-    EXPECT_EQ (countOpenAlerts(), 1) << "the second error replaces the first alert";
+    EXPECT_EQ (countOpenDialogs (window.content), 1) << "the second error replaces the first dialog";
     ASSERT_NE (rig.selector->getErrorAlert(), nullptr);
-    EXPECT_TRUE (rig.selector->getErrorAlert()->getChildren().size() > 0);
+    EXPECT_EQ (rig.selector->getErrorAlert()->getMessage(), "Device B is busy.");
+
+    // The content lays out again (the window was resized, its overlays came to the front): the
+    // dialog takes the new size and stays in front.
+    juce::Component otherOverlay;
+    window.content.addAndMakeVisible (otherOverlay);
+    window.content.setSize (800, 600);
+    EXPECT_EQ (rig.selector->getErrorAlert()->getBounds(), window.content.getLocalBounds());
+    EXPECT_EQ (window.content.getChildren().getLast(), rig.selector->getErrorAlert());
+    window.content.removeChildComponent (&otherOverlay);
 
     // A device that failed to open leaves no device name behind: the preferred setup goes back to
     // the default device, and the panel shows that.
@@ -232,34 +264,55 @@ TEST (StyledAudioDeviceSelector, TwoDeviceErrorsInARowShowOneAlertThatGoesWithTh
     EXPECT_EQ (rig.selector->getOutputDeviceBox().getText(), "Offline Device");
 
     rig.selector.reset();
-    dispatchFor (20);
-    EXPECT_EQ (countOpenAlerts(), 0) << "the alert closes with the panel";
+    EXPECT_EQ (countOpenDialogs (window.content), 0) << "the dialog closes with the panel";
 }
 
-TEST (StyledAudioDeviceSelector, TheAlertsOkButtonClosesIt)
+TEST (StyledAudioDeviceSelector, ADialogRaisedWhileThePanelIsBuiltMovesOverTheContentWithIt)
+{
+    auto broken = makeDevice ("Broken", 2, 2);
+    broken.openError = "Busy.";
+    SelectorRig rig ({ broken });
+    auto* dialog = rig.selector->getErrorAlert();
+    ASSERT_NE (dialog, nullptr) << "the only device fails to open while the panel is built";
+    EXPECT_EQ (dialog->getParentComponent(), rig.selector.get()) << "nowhere else to go yet";
+
+    ContentWithPanel window (*rig.selector);
+    ASSERT_EQ (rig.selector->getErrorAlert(), dialog);
+    EXPECT_EQ (dialog->getParentComponent(), &window.content);
+    EXPECT_EQ (dialog->getBounds(), window.content.getLocalBounds());
+    EXPECT_EQ (window.content.getChildren().getLast(), dialog);
+}
+
+TEST (StyledAudioDeviceSelector, TheDialogsOkReturnAndEscapeCloseIt)
 {
     auto broken = makeDevice ("Broken", 2, 2);
     broken.openError = "Busy.";
     SelectorRig rig ({ makeDevice ("Offline Device", 2, 2), broken });
+    ContentWithPanel window (*rig.selector);
 
-    rig.selector->getOutputDeviceBox().setSelectedItemIndex (1, juce::sendNotificationSync);
-    auto* alert = rig.selector->getErrorAlert();
-    ASSERT_NE (alert, nullptr);
+    const std::function<void (zelStandaloneStartup::BrandedOkDialog&)> closers[] = {
+        [] (auto& dialog) { dialog.getOkButton().triggerClick(); },
+        [] (auto& dialog) { dialog.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)); },
+        [] (auto& dialog) { dialog.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)); },
+    };
 
-    // A person looks at this one.
-    writeSnapshot (alert->createComponentSnapshot (alert->getLocalBounds()), "standalone-device-error.png");
+    for (size_t i = 0; i < std::size (closers); ++i)
+    {
+        SCOPED_TRACE (i);
+        // Each round picks the broken device anew from the working one.
+        rig.selector->getOutputDeviceBox().setSelectedItemIndex (0, juce::sendNotificationSync);
+        rig.selector->getOutputDeviceBox().setSelectedItemIndex (1, juce::sendNotificationSync);
+        auto* dialog = rig.selector->getErrorAlert();
+        ASSERT_NE (dialog, nullptr);
 
-    juce::Button* ok = nullptr;
+        if (i == 0) // A person looks at this one.
+            writeSnapshot (window.content.createComponentSnapshot (window.content.getLocalBounds()),
+                           "standalone-device-error.png");
 
-    for (auto* child : alert->getChildren())
-        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == "OK")
-            ok = button;
-
-    ASSERT_NE (ok, nullptr);
-    ok->triggerClick();
-    dispatchFor (50);
-    EXPECT_EQ (rig.selector->getErrorAlert(), nullptr);
-    EXPECT_EQ (countOpenAlerts(), 0);
+        closers[i] (*dialog);
+        EXPECT_TRUE (vortane::uitest::dispatchUntil ([&] { return rig.selector->getErrorAlert() == nullptr; }));
+        EXPECT_EQ (countOpenDialogs (window.content), 0);
+    }
 }
 
 TEST (StyledAudioDeviceSelector, PickingAnotherDriverTypeRemembersItAndForgetsTheSavedSetup)

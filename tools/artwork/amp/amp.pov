@@ -20,7 +20,7 @@
 // ------------------------------------------------------------------ knobs
 // Both knobs are centred on the origin, 47 px across, standing on z = 0.
 
-// 7170: black disc with a knurled rim, a soft chamfer and a grey dot.
+// 7170: black disc with a knurled rim, a soft chamfer and a white pointer line.
 #declare Knob7170 = union {
   difference {
     cylinder { 0, -z * 11, 23.5 }
@@ -37,8 +37,10 @@
     plane { z, -14 }
     texture { pigment { rgb 0.02 } finish { diffuse 0.55 specular 0.5 roughness 0.01 } }
   }
-  cylinder { <0, 15, -14.2>, <0, 15, -14.7>, 2.6
-    texture { pigment { rgb 0.55 } finish { diffuse 0.8 specular 0.2 } } }
+  // The pointer: a white line inlaid in the face from near the centre to the
+  // chamfer, readable from arm's length.
+  box { <-1.3, 4.5, -15.35>, <1.3, 19.4, -14>
+    texture { pigment { rgb <0.93, 0.93, 0.90> } finish { diffuse 0.9 specular 0.1 } } }
 }
 
 // 777: fluted black bakelite skirt, a spun aluminium cap, a cream pointer line.

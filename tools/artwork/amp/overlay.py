@@ -5,8 +5,10 @@
 
 BASE is the region as the background shows it (switch off, lamp dark), LIT
 the same region with the part changed (lamp lit, switch flipped).  The
-overlay is the smallest-alpha picture that, laid over BASE with ordinary
-"over" compositing, gives LIT back: where the two agree it is transparent,
+overlay is LIT itself, opaque, wherever the two differ clearly (and a few
+pixels round that), and the
+smallest-alpha picture that gives LIT back over BASE ("over" compositing)
+where they differ faintly (the far edge of a glow): where the two agree it is transparent,
 so it lines up with the background pixel for pixel and never shows a
 rectangular edge.  FEATHER (pixels, default 4) fades the alpha to zero at the
 border so that light spilling past the region ends softly instead of at a
@@ -18,6 +20,32 @@ the result is the same on every machine.
 """
 import subprocess
 import sys
+
+# A change larger than this (of 255), and every pixel within SOLID_REACH of one, is drawn with the
+# other state's own colour at full alpha. A faint colour at a small alpha gives the other state back
+# only where the editor lays it over the base at the overlay's own pixel size; scaled down, a solid
+# pixel and a faint neighbour are averaged together and the base under the solid one (the lever of
+# the other position, its shadow) shows through as an outline. Past the reach the base and the other
+# state agree but for the far edge of a glow, and the faint colours are safe.
+SOLID_CHANGE = 8
+SOLID_REACH = 3
+
+
+def dilate(mask, w, h, reach):
+    """The mask grown by reach pixels in x and in y (a square neighbourhood)."""
+    rows = bytearray(w * h)
+    for y in range(h):
+        row = mask[y * w:(y + 1) * w]
+        for x in range(w):
+            if row[max(0, x - reach):x + reach + 1].count(1):
+                rows[y * w + x] = 1
+    out = bytearray(w * h)
+    for x in range(w):
+        column = rows[x::w]
+        for y in range(h):
+            if column[max(0, y - reach):y + reach + 1].count(1):
+                out[y * w + x] = 1
+    return out
 
 
 def read_rgb(path):
@@ -47,6 +75,13 @@ def main():
         sys.exit(f"overlay.py: {lit_path} differs from {base_path} by {edge_diff} on its edge "
                  f"(limit {edge_limit}): the change spills out of the overlay's rectangle")
 
+    clear = bytearray(w * h)
+    for p in range(w * h):
+        i = p * 3
+        if max(abs(lit[i + c] - base[i + c]) for c in range(3)) > SOLID_CHANGE:
+            clear[p] = 1
+    solid = dilate(clear, w, h, SOLID_REACH)
+
     out = bytearray(w * h * 4)
     for y in range(h):
         for x in range(w):
@@ -60,8 +95,11 @@ def main():
                     a = max(a, (l[c] - b[c]) / (255 - b[c]))
                 elif l[c] < b[c]:
                     a = max(a, (b[c] - l[c]) / b[c])
-            if max(abs(l[c] - b[c]) for c in range(3)) <= 1:
+            change = max(abs(l[c] - b[c]) for c in range(3))
+            if change <= 1:
                 a = 0.0  # renderer noise, not a change
+            elif solid[y * w + x]:
+                a = 1.0  # the other state's own pixel: nothing of the base shows through
             o = (y * w + x) * 4
             if a <= 0.0:
                 continue

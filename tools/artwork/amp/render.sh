@@ -16,28 +16,34 @@ rect() { echo "Declare=CamX=$1 Declare=CamY=$2 Declare=CamW=$3 Declare=CamH=$4";
 # 777 head: pilot lamp over the power switch at (832, 240, 128, 160)
 job pov amp.pov $IMG/VOR_AMP_6505_BG.png 1984 1152 Declare=Head=1 Declare=Lamp=0
 job pov amp.pov $IMG/VOR_AMP_KLEAN_BG.png 1984 1152 Declare=Head=0 Declare=Lamp=0
-job pov amp.pov $T/p0.png 288 224 Declare=Head=1 Declare=Lamp=0 $(rect 768 304 144 112)
 job pov amp.pov $T/p1.png 288 224 Declare=Head=1 Declare=Lamp=1 $(rect 768 304 144 112)
 job pov amp.pov $T/p2.png 288 224 Declare=Head=1 Declare=Lamp=2 $(rect 768 304 144 112)
-job pov amp.pov $T/k0.png 256 320 Declare=Head=0 Declare=Lamp=0 $(rect 832 240 128 160)
 job pov amp.pov $T/k1.png 256 320 Declare=Head=0 Declare=Lamp=1 $(rect 832 240 128 160)
 job pov amp.pov $IMG/VOR_AMP_6505_KNOB.png 72 72 Declare=Head=1 Declare=Mode=1 +UA
 job pov amp.pov $IMG/VOR_AMP_KLEAN_KNOB.png 72 72 Declare=Head=0 Declare=Mode=1 +UA
 job pov amp.pov $IMG/VOR_7170_ICON.png 120 60 Declare=Head=1 Declare=Mode=2 +UA
 job pov amp.pov $IMG/VOR_KLEAN_ICON.png 120 60 Declare=Head=0 Declare=Mode=2 +UA
 jobs_done
-for f in p0 p1 p2 k0 k1; do [ -f $T/$f.png ] || { echo "missing render $f" >&2; exit 1; }; done
+for f in p1 p2 k1; do [ -f $T/$f.png ] || { echo "missing render $f" >&2; exit 1; }; done
 
-/usr/bin/python3 $A/overlay.py $T/p0.png $T/p1.png $IMG/VOR_6505_POWER_ON.png
-/usr/bin/python3 $A/overlay.py $T/p0.png $T/p2.png $IMG/VOR_6505_ALL_ON.png
-/usr/bin/python3 $A/overlay.py $T/k0.png $T/k1.png $IMG/VOR_AMP_KLEAN_LED.png
+# backgrounds: 128-colour palette without dithering; the textures hide any banding
+for f in VOR_AMP_6505_BG VOR_AMP_KLEAN_BG; do
+    convert $IMG/$f.png +dither -colors 128 PNG8:$IMG/$f.png
+done
+
+# The overlays turn the background as stored (after its palette) into the other state, so they
+# also cover the palette's small departures from the render where the two states differ: a
+# shadow of the other position leaves no trace.
+crop() { convert "$IMG/$1.png" -crop "$(( 2 * $4 ))x$(( 2 * $5 ))+$(( 2 * $2 ))+$(( 2 * $3 ))" +repage \
+    -alpha off -define png:color-type=2 "$6"; }
+crop VOR_AMP_6505_BG 768 304 144 112 $T/p0q.png
+crop VOR_AMP_KLEAN_BG 832 240 128 160 $T/k0q.png
+/usr/bin/python3 $A/overlay.py $T/p0q.png $T/p1.png $IMG/VOR_6505_POWER_ON.png
+/usr/bin/python3 $A/overlay.py $T/p0q.png $T/p2.png $IMG/VOR_6505_ALL_ON.png
+/usr/bin/python3 $A/overlay.py $T/k0q.png $T/k1.png $IMG/VOR_AMP_KLEAN_LED.png
 
 for f in VOR_AMP_6505_BG VOR_AMP_KLEAN_BG VOR_AMP_6505_KNOB VOR_AMP_KLEAN_KNOB VOR_7170_ICON \
          VOR_KLEAN_ICON VOR_6505_POWER_ON VOR_6505_ALL_ON VOR_AMP_KLEAN_LED; do
-    case $f in
-        *_BG) # backgrounds: 128-colour palette without dithering; the textures hide any banding
-            convert $IMG/$f.png +dither -colors 128 PNG8:$IMG/$f.png ;;
-    esac
     optipng -quiet -o2 -strip all $IMG/$f.png
 done
 

@@ -30,18 +30,19 @@ object { RoundRect (29, 39.5, 38, 17, 4, -9, -8) texture { CapBlack } }
 
 #if (Lit)
     object { RoundRect (29.5, 46.5, 37, 3, 1.5, -10, -9) LitLens (C) }
-    // The glow on the card behind the cap: wide across it, low above and below it.
+    // The glow on the card behind the cap: a little wider than the cap and low above and below
+    // it, so that the glows of neighbouring caps (72 pixels apart) stay apart.
     disc {
         <0, 0, 0>, -z, 1
         hollow no_shadow
         texture {
             pigment {
                 spherical
-                color_map { [0 rgbt <C.x, C.y, C.z, 1>] [0.5 rgbt <C.x, C.y, C.z, 0.82>] [0.85 rgbt <C.x, C.y, C.z, 0.45>] [1 rgbt <C.x, C.y, C.z, 0.2>] }
+                color_map { [0 rgbt <C.x, C.y, C.z, 1>] [0.45 rgbt <C.x, C.y, C.z, 0.88>] [0.85 rgbt <C.x, C.y, C.z, 0.5>] [1 rgbt <C.x, C.y, C.z, 0.25>] }
             }
             finish { ambient 1 diffuse 0 }
         }
-        scale <42, 22, 1>
+        scale <30, 15, 1>
         translate <48, -48, -0.5>
     }
 #else

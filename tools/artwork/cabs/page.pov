@@ -38,6 +38,12 @@ PanelLights (496, 288, 900)
     finish { ambient 0.12 diffuse 0.75 specular 0.12 roughness 0.02 }
 }
 
+// The frames round the faders: printed a shade darker than the scales.
+#declare FramePaint = texture {
+    pigment { rgb <0.26, 0.26, 0.255> }
+    finish { ambient 0.15 diffuse 0.8 specular 0.1 roughness 0.05 }
+}
+
 #declare SlotBlack = texture { pigment { rgb 0.002 } finish { ambient 0.05 diffuse 0.5 } }
 
 #declare ScrewSteel = texture {
@@ -104,12 +110,17 @@ object { RoundRect (448, 392, 96, 40, 12, -2.5, 0) texture { PlateButton } }
 #declare Top = 64;      // the cap's centre at the top of the range
 #declare Bottom = 240;  // and at the bottom
 
+// The slots end just past the caps' travel, so the captions below them (their glyphs from y 246
+// on) keep clear of the slots' ends.
+#declare SlotTop = Top - 3;
+#declare SlotBottom = Bottom + 1;
+
 #declare CardCuts = merge {
     #for (I, 0, 10)
-        RoundRect (BarX[I] - 4, Top - 10, 8, Bottom - Top + 20, 4, -5, 8)
+        RoundRect (BarX[I] - 4, SlotTop, 8, SlotBottom - SlotTop, 4, -5, 8)
     #end
-    // The line between the EQ faders and UNMUD.
-    RoundRect (839.5, 44, 1, 196, 0.5, -5, 0.6)
+    // The line between the EQ faders and UNMUD, halfway between their frames.
+    RoundRect (837.5, 44, 1, 196, 0.5, -5, 0.6)
     texture { SlotBlack }
 }
 
@@ -121,7 +132,7 @@ difference {
 
 // The slots' black lining, seen through the card.
 #for (I, 0, 10)
-    object { RoundRect (BarX[I] - 4, Top - 10, 8, Bottom - Top + 20, 4, -0.3, 0.2) texture { SlotBlack } }
+    object { RoundRect (BarX[I] - 4, SlotTop, 8, SlotBottom - SlotTop, 4, -0.3, 0.2) texture { SlotBlack } }
 #end
 
 // Scales beside each slot: nine ticks, the middle one longer.
@@ -135,6 +146,25 @@ union {
         #end
     #end
     texture { LegendPaint }
+}
+
+// A printed frame round each fader, its scale and its caption: the captions (the widest, "UNMUD",
+// 59 pixels; the bands' up to 51) sit inside with a margin of 5 pixels or more on every side. The
+// UNMUD frame is wider than the EQ's; neighbouring frames stay 8 pixels or more apart.
+#declare FrameL = 1.0;
+#declare FrameTop = 40;
+#declare FrameBottom = 264;
+union {
+    #for (I, 0, 10)
+        #declare Half = (I = 10 ? 36 : 32);
+        #declare L = BarX[I] - Half;
+        #declare R = BarX[I] + Half;
+        box { <L, -FrameTop, -4.25>, <R, -FrameTop - FrameL, -3.9> }
+        box { <L, -FrameBottom + FrameL, -4.25>, <R, -FrameBottom, -3.9> }
+        box { <L, -FrameBottom, -4.25>, <L + FrameL, -FrameTop, -3.9> }
+        box { <R - FrameL, -FrameBottom, -4.25>, <R, -FrameTop, -3.9> }
+    #end
+    texture { FramePaint }
 }
 
 Screw (30, 30)

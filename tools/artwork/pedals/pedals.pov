@@ -130,9 +130,10 @@ Legend("VORTANE", FontBold, 8, 496, 558, -10, <0.08, 0.08, 0.09>)
   }
 #end
 
-// Jewel LED in a chrome bezel, on the enclosure top.
+// Jewel LED in a chrome bezel, on the enclosure top. The lit lens stays out of the reflections of
+// the chrome below it: the footswitch's nut would mirror it as a red sliver.
 #macro PedalLed(Cx, Cy, R, C)
-  Jewel(Cx, Cy, PedalTop, R, C, Lit)
+  union { Jewel(Cx, Cy, PedalTop, R, C, Lit) no_reflection }
 #end
 
 // Mini toggle: Angle 0 points up, 90 to the right (lever leaning toward -z).
