@@ -1,5 +1,8 @@
 #include "Standalone/DummyJackServer.h"
+#include "Standalone/JackProbeClient.h"
+#include "Standalone/StandaloneTestSupport.h"
 
+#include "ParameterIds.h"
 #include "PluginProcessor.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +13,9 @@
 #include <X11/keysym.h>
 
 #include <csignal>
+#include <cstring>
 #include <functional>
+#include <optional>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,6 +45,17 @@ public:
     }
 
     ~PrivateXServer() { stop(); }
+
+    void stop()
+    {
+        if (pid > 0)
+        {
+            ::kill (pid, SIGTERM);
+            waitpid (pid, nullptr, 0);
+        }
+
+        pid = -1;
+    }
 
     static constexpr const char* xvfb = "/usr/bin/Xvfb";
     pid_t pid = -1;
@@ -88,17 +104,6 @@ private:
             name = display;
         else
             stop();
-    }
-
-    void stop()
-    {
-        if (pid > 0)
-        {
-            ::kill (pid, SIGTERM);
-            waitpid (pid, nullptr, 0);
-        }
-
-        pid = -1;
     }
 };
 
@@ -166,6 +171,30 @@ public:
     }
 
     juce::String getOutput() const { return output.loadFileAsString(); }
+
+    /** True once the program's output holds the text, waiting up to the time-out. */
+    bool waitForOutput (const juce::String& text, int timeoutMs)
+    {
+        for (int waited = 0; waited < timeoutMs; waited += 50)
+        {
+            if (getOutput().contains (text))
+                return true;
+
+            if (waitForExit (0) != notExited)
+                return false;
+
+            juce::Thread::sleep (50);
+        }
+
+        return false;
+    }
+
+    /** Sends the signal and waits for the exit status, as waitForExit. */
+    int signalAndWaitForExit (int signalNumber, int timeoutMs = 60000)
+    {
+        ::kill (pid, signalNumber);
+        return waitForExit (timeoutMs);
+    }
 
     static constexpr int notExited = -1;
     pid_t pid = -1;
@@ -290,6 +319,25 @@ public:
         XSendEvent (display, window, True, KeyPressMask, &event);
         event.xkey.type = KeyRelease;
         XSendEvent (display, window, True, KeyReleaseMask, &event);
+        XFlush (display);
+    }
+
+    /** A left click at (x, y) inside the window. */
+    void click (Window window, int x, int y)
+    {
+        XEvent event {};
+        event.xbutton.type = ButtonPress;
+        event.xbutton.window = window;
+        event.xbutton.root = DefaultRootWindow (display);
+        event.xbutton.time = CurrentTime;
+        event.xbutton.same_screen = True;
+        event.xbutton.x = x;
+        event.xbutton.y = y;
+        event.xbutton.button = Button1;
+        XSendEvent (display, window, True, ButtonPressMask, &event);
+        event.xbutton.type = ButtonRelease;
+        event.xbutton.state = Button1Mask;
+        XSendEvent (display, window, True, ButtonReleaseMask, &event);
         XFlush (display);
     }
 
@@ -435,6 +483,57 @@ juce::StringPairArray promptedAlready()
     return values;
 }
 
+constexpr float storedOutputDb = -6.0f;
+
+/** Settings of a player who turned Output down to -6 dB (the limiter left off) and was asked for a
+    recordings folder already. */
+juce::StringPairArray playersRig (bool inputMuted = true)
+{
+    VortaneAudioProcessor processor;
+    auto* output = processor.getValueTreeState().getParameter (ParamIDs::outputGain);
+    output->setValueNotifyingHost (output->convertTo0to1 (storedOutputDb));
+
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+
+    auto values = promptedAlready();
+    values.set ("filterState", state.toBase64Encoding());
+    values.set ("shouldMuteInput", inputMuted ? "1" : "0");
+    return values;
+}
+
+/** The Output and Limiter of the stored "filterState", as a processor restores them; nothing when
+    the value is missing or does not decode. */
+std::optional<std::pair<float, bool>> readStoredRig (const juce::PropertiesFile& settings)
+{
+    juce::MemoryBlock state;
+
+    if (! state.fromBase64Encoding (settings.getValue ("filterState")) || state.getSize() == 0)
+        return std::nullopt;
+
+    VortaneAudioProcessor processor;
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+    auto& tree = processor.getValueTreeState();
+    return std::make_pair (tree.getRawParameterValue (ParamIDs::outputGain)->load(),
+                           tree.getRawParameterValue (ParamIDs::safeMode)->load() > 0.5f);
+}
+
+/** With DISPLAY unset JUCE tries ":0"; a machine that has a server there has a display after all. */
+bool xServerOnDisplayZero()
+{
+    return juce::File ("/tmp/.X11-unix/X0").exists();
+}
+
+/** The line the program prints when it runs without a window; empty when there is none. */
+juce::String headlessLineOf (const juce::String& output)
+{
+    for (auto& line : juce::StringArray::fromLines (output))
+        if (line.startsWith ("VORTANE is running without a window"))
+            return line;
+
+    return {};
+}
+
 /** The size the processor's editor has, as the program's window will hold it under the banner. */
 juce::Rectangle<int> editorBounds()
 {
@@ -475,18 +574,87 @@ protected:
 };
 } // namespace
 
-TEST (StandaloneProgram, WithoutADisplayItSaysSoAndFails)
+TEST (StandaloneProgram, WithoutADisplayOrAudioServerItRunsAndSaysThereIsNoDevice)
 {
-    // With DISPLAY unset JUCE tries ":0"; a machine that has a server there has a display after all.
-    if (juce::File ("/tmp/.X11-unix/X0").exists())
+    if (xServerOnDisplayZero())
         GTEST_SKIP() << "an X server runs on :0, which JUCE uses when DISPLAY is unset";
 
+    if (juce::File ("/dev/snd").exists())
+        GTEST_SKIP() << "this machine has sound cards: the program would play on one";
+
+    PrivateJackServerName noServer; // a name no JACK server runs under
+
     ProgramHome home;
+    home.seedSettings (playersRig());
     RunningProgram run (home.home, {});
     ASSERT_GT (run.pid, 0);
 
-    EXPECT_EQ (run.waitForExit (15000), 1) << run.getOutput();
-    EXPECT_TRUE (run.getOutput().contains ("no display was found")) << run.getOutput();
+    ASSERT_TRUE (run.waitForOutput ("Ctrl+C", 30000)) << run.getOutput();
+
+    // libjack adds lines of its own about the missing server; the program's is one line.
+    const auto line = headlessLineOf (run.getOutput());
+    EXPECT_TRUE (line.contains ("no audio device")) << line;
+    EXPECT_TRUE (line.contains ("input muted (unmuting needs the window)")) << line;
+    EXPECT_TRUE (line.contains ("Ctrl+C")) << line;
+
+    EXPECT_EQ (run.signalAndWaitForExit (SIGINT), 0) << run.getOutput();
+
+    auto settings = home.readSettings();
+    const auto rig = readStoredRig (*settings);
+    ASSERT_TRUE (rig.has_value());
+    EXPECT_FLOAT_EQ (rig->first, storedOutputDb);
+    EXPECT_TRUE (settings->getBoolValue ("shouldMuteInput", false));
+    EXPECT_FALSE (settings->containsKey ("windowX")) << "no window, no position";
+}
+
+TEST (StandaloneProgram, WithoutADisplayItPlaysOnJackUntilTerminated)
+{
+    if (xServerOnDisplayZero())
+        GTEST_SKIP() << "an X server runs on :0, which JUCE uses when DISPLAY is unset";
+
+    const auto jackd = DummyJackServer::findJackd();
+
+    if (! jackd.existsAsFile())
+        GTEST_SKIP() << "jackd (Debian package jackd2) is not installed";
+
+    PrivateJackServerName serverName; // inherited by the program
+    DummyJackServer server (jackd, serverName.name);
+    ASSERT_GT (server.pid, 0);
+    ASSERT_TRUE (DummyJackServer::waitUntilReady()) << "the dummy JACK server did not come up";
+
+    ProgramHome home;
+    home.seedSettings (playersRig (false));
+
+    {
+        RunningProgram run (home.home, {});
+        ASSERT_GT (run.pid, 0);
+        ASSERT_TRUE (run.waitForOutput ("Ctrl+C", 30000)) << run.getOutput();
+        const auto line = headlessLineOf (run.getOutput());
+        EXPECT_TRUE (line.contains ("(JACK)")) << line;
+        EXPECT_TRUE (line.contains ("input live")) << line;
+
+        JackProbeClient probe;
+        ASSERT_TRUE (probe.isOpen());
+        ASSERT_TRUE (probe.waitForPort ("VORTANE:in_1", 30000)) << "the program's JACK client has no input port";
+        ASSERT_TRUE (probe.waitForPort ("VORTANE:out_2", 30000)) << "the program's JACK client has no output ports";
+        ASSERT_TRUE (probe.connect ("VORTANE:in_1", "VORTANE:out_1"));
+
+        // The dummy capture ports are silent: whatever comes back is the tone through the rig.
+        const auto level = probe.measureReturnLevel (1.0, 30000);
+        EXPECT_GT (level, 0.01) << "the tone did not come through";
+
+        EXPECT_EQ (run.signalAndWaitForExit (SIGTERM), 0) << run.getOutput();
+    }
+
+    auto settings = home.readSettings();
+    const auto rig = readStoredRig (*settings);
+    ASSERT_TRUE (rig.has_value());
+    EXPECT_FLOAT_EQ (rig->first, storedOutputDb);
+    EXPECT_FALSE (settings->getBoolValue ("shouldMuteInput", true));
+
+    const auto setup = settings->getXmlValue ("audioSetup");
+    ASSERT_NE (setup, nullptr);
+    EXPECT_EQ (setup->getStringAttribute ("deviceType"), "JACK");
 }
 
 TEST_F (StandaloneProgramWindow, StartsMutedUnderTheBannerAndKeepsItsSettings)
@@ -659,4 +827,129 @@ TEST_F (StandaloneProgramWindow, PlaysOnTheJackDummyBackend)
     const auto setup = settings->getXmlValue ("audioSetup");
     ASSERT_NE (setup, nullptr);
     EXPECT_EQ (setup->getStringAttribute ("deviceType"), "JACK");
+}
+
+TEST_F (StandaloneProgramWindow, EachQuitSignalStoresTheRigAndThePosition)
+{
+    auto& x = *display;
+    const auto sizedWindow = [&x] (Window candidate) { return x.getBounds (candidate).getWidth() > 200; };
+
+    for (const auto signalNumber : { SIGINT, SIGTERM, SIGHUP })
+    {
+        SCOPED_TRACE (strsignal (signalNumber));
+
+        ProgramHome home;
+        home.seedSettings (playersRig());
+        juce::Rectangle<int> bounds;
+
+        {
+            RunningProgram run (home.home, x.name);
+            const auto window = x.waitForWindowWhere (run.pid, 30000, sizedWindow);
+            ASSERT_NE (window, 0u) << run.getOutput();
+            bounds = x.getBounds (window);
+
+            EXPECT_EQ (run.signalAndWaitForExit (signalNumber), 0) << run.getOutput();
+        }
+
+        auto settings = home.readSettings();
+        const auto rig = readStoredRig (*settings);
+        ASSERT_TRUE (rig.has_value()) << "no \"filterState\" stored";
+        EXPECT_FLOAT_EQ (rig->first, storedOutputDb);
+        EXPECT_EQ (settings->getIntValue ("windowX", -1), bounds.getX());
+        EXPECT_EQ (settings->getIntValue ("windowY", -1), bounds.getY());
+        EXPECT_TRUE (settings->containsKey ("audioSetup"));
+    }
+}
+
+TEST_F (StandaloneProgramWindow, TerminatedWhileRecordingLeavesBothFilesAndTheLimiterAsItWas)
+{
+    const auto jackd = DummyJackServer::findJackd();
+
+    if (! jackd.existsAsFile())
+        GTEST_SKIP() << "jackd (Debian package jackd2) is not installed";
+
+    auto& x = *display;
+
+    PrivateJackServerName serverName; // inherited by the program
+    DummyJackServer server (jackd, serverName.name);
+    ASSERT_GT (server.pid, 0);
+    ASSERT_TRUE (DummyJackServer::waitUntilReady()) << "the dummy JACK server did not come up";
+
+    ProgramHome home;
+    const auto folder = home.home.getChildFile ("Takes");
+    ASSERT_TRUE (folder.createDirectory());
+    auto values = playersRig (false);
+    values.set ("recordingsFolderPath", folder.getFullPathName());
+    home.seedSettings (values);
+
+    const auto diFile = folder.getChildFile ("VORTANE Rec 1 DI.wav");
+    const auto ampFile = folder.getChildFile ("VORTANE Rec 1 Amp.wav");
+
+    {
+        RunningProgram run (home.home, x.name);
+        const auto window = x.waitForWindowWhere (run.pid, 30000, [&x] (Window candidate)
+                                                  { return x.getBounds (candidate).getWidth() > 300; });
+        ASSERT_NE (window, 0u) << run.getOutput();
+
+        // REC sits left of SETTINGS at the banner's right; pressed again until the take has begun
+        // (a program still finishing its start may miss the first press).
+        const auto recX = x.getBounds (window).getWidth() - 248 + 30;
+        bool started = false;
+
+        for (int waited = 0; waited < 30000 && ! started; waited += 100)
+        {
+            if (waited % 2000 == 0)
+                x.click (window, recX, 20);
+
+            juce::Thread::sleep (100);
+            started = diFile.getSize() > 48000;
+        }
+
+        ASSERT_TRUE (started) << "the recording did not start: " << run.getOutput();
+
+        EXPECT_EQ (run.signalAndWaitForExit (SIGTERM), 0) << run.getOutput();
+    }
+
+    auto di = readWav (diFile);
+    auto amp = readWav (ampFile);
+    ASSERT_NE (di, nullptr);
+    ASSERT_NE (amp, nullptr);
+    EXPECT_GT (di->lengthInSamples, 0);
+    EXPECT_EQ (di->lengthInSamples, amp->lengthInSamples);
+    EXPECT_EQ (amp->numChannels, 2u);
+
+    auto settings = home.readSettings();
+    const auto rig = readStoredRig (*settings);
+    ASSERT_TRUE (rig.has_value());
+    EXPECT_FLOAT_EQ (rig->first, storedOutputDb);
+    EXPECT_FALSE (rig->second) << "the limiter the recorder switched on was stored";
+}
+
+TEST_F (StandaloneProgramWindow, LosingTheDisplayStillStoresTheRig)
+{
+    auto& x = *display;
+
+    ProgramHome home;
+    home.seedSettings (playersRig());
+    juce::Rectangle<int> bounds;
+
+    RunningProgram run (home.home, x.name);
+    const auto window = x.waitForWindowWhere (run.pid, 30000, [&x] (Window candidate) { return x.getBounds (candidate).getWidth() > 200; });
+    ASSERT_NE (window, 0u) << run.getOutput();
+    bounds = x.getBounds (window);
+
+    // This test's own connection goes first: Xlib would end this process too when the server goes.
+    display.reset();
+    xServer.stop();
+
+    // Xlib ends a program whose display connection broke with status 1.
+    EXPECT_EQ (run.waitForExit (60000), 1) << run.getOutput();
+
+    auto settings = home.readSettings();
+    const auto rig = readStoredRig (*settings);
+    ASSERT_TRUE (rig.has_value()) << "no \"filterState\" stored";
+    EXPECT_FLOAT_EQ (rig->first, storedOutputDb);
+    EXPECT_EQ (settings->getIntValue ("windowX", -1), bounds.getX());
+    EXPECT_EQ (settings->getIntValue ("windowY", -1), bounds.getY());
+    EXPECT_TRUE (settings->containsKey ("audioSetup"));
 }
