@@ -13,6 +13,7 @@
 #include <X11/keysym.h>
 
 #include <csignal>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -486,7 +487,8 @@ juce::StringPairArray promptedAlready()
 constexpr float storedOutputDb = -6.0f;
 
 /** Settings of a player who turned Output down to -6 dB (the limiter left off) and was asked for a
-    recordings folder already. */
+    recordings folder already. The state blob carries a few bytes past its end that a restore
+    ignores and a store does not write, so a test can tell whether the program stored its state. */
 juce::StringPairArray playersRig (bool inputMuted = true)
 {
     VortaneAudioProcessor processor;
@@ -495,6 +497,7 @@ juce::StringPairArray playersRig (bool inputMuted = true)
 
     juce::MemoryBlock state;
     processor.getStateInformation (state);
+    state.append ("\0\0\0\0\0\0\0\0", 8);
 
     auto values = promptedAlready();
     values.set ("filterState", state.toBase64Encoding());
@@ -503,12 +506,16 @@ juce::StringPairArray playersRig (bool inputMuted = true)
 }
 
 /** The Output and Limiter of the stored "filterState", as a processor restores them; nothing when
-    the value is missing or does not decode. */
+    the value is missing, does not decode or is still the one playersRig wrote (the program did not
+    store its state). */
 std::optional<std::pair<float, bool>> readStoredRig (const juce::PropertiesFile& settings)
 {
     juce::MemoryBlock state;
 
     if (! state.fromBase64Encoding (settings.getValue ("filterState")) || state.getSize() == 0)
+        return std::nullopt;
+
+    if (state.getSize() >= 8 && std::all_of (state.end() - 8, state.end(), [] (char c) { return c == 0; }))
         return std::nullopt;
 
     VortaneAudioProcessor processor;
@@ -601,7 +608,7 @@ TEST (StandaloneProgram, WithoutADisplayOrAudioServerItRunsAndSaysThereIsNoDevic
 
     auto settings = home.readSettings();
     const auto rig = readStoredRig (*settings);
-    ASSERT_TRUE (rig.has_value());
+    ASSERT_TRUE (rig.has_value()) << "\"filterState\" was not stored";
     EXPECT_FLOAT_EQ (rig->first, storedOutputDb);
     EXPECT_TRUE (settings->getBoolValue ("shouldMuteInput", false));
     EXPECT_FALSE (settings->containsKey ("windowX")) << "no window, no position";
@@ -648,7 +655,7 @@ TEST (StandaloneProgram, WithoutADisplayItPlaysOnJackUntilTerminated)
 
     auto settings = home.readSettings();
     const auto rig = readStoredRig (*settings);
-    ASSERT_TRUE (rig.has_value());
+    ASSERT_TRUE (rig.has_value()) << "\"filterState\" was not stored";
     EXPECT_FLOAT_EQ (rig->first, storedOutputDb);
     EXPECT_FALSE (settings->getBoolValue ("shouldMuteInput", true));
 
@@ -853,7 +860,7 @@ TEST_F (StandaloneProgramWindow, EachQuitSignalStoresTheRigAndThePosition)
 
         auto settings = home.readSettings();
         const auto rig = readStoredRig (*settings);
-        ASSERT_TRUE (rig.has_value()) << "no \"filterState\" stored";
+        ASSERT_TRUE (rig.has_value()) << "\"filterState\" was not stored";
         EXPECT_FLOAT_EQ (rig->first, storedOutputDb);
         EXPECT_EQ (settings->getIntValue ("windowX", -1), bounds.getX());
         EXPECT_EQ (settings->getIntValue ("windowY", -1), bounds.getY());
@@ -920,7 +927,7 @@ TEST_F (StandaloneProgramWindow, TerminatedWhileRecordingLeavesBothFilesAndTheLi
 
     auto settings = home.readSettings();
     const auto rig = readStoredRig (*settings);
-    ASSERT_TRUE (rig.has_value());
+    ASSERT_TRUE (rig.has_value()) << "\"filterState\" was not stored";
     EXPECT_FLOAT_EQ (rig->first, storedOutputDb);
     EXPECT_FALSE (rig->second) << "the limiter the recorder switched on was stored";
 }
@@ -947,7 +954,7 @@ TEST_F (StandaloneProgramWindow, LosingTheDisplayStillStoresTheRig)
 
     auto settings = home.readSettings();
     const auto rig = readStoredRig (*settings);
-    ASSERT_TRUE (rig.has_value()) << "no \"filterState\" stored";
+    ASSERT_TRUE (rig.has_value()) << "\"filterState\" was not stored";
     EXPECT_FLOAT_EQ (rig->first, storedOutputDb);
     EXPECT_EQ (settings->getIntValue ("windowX", -1), bounds.getX());
     EXPECT_EQ (settings->getIntValue ("windowY", -1), bounds.getY());
