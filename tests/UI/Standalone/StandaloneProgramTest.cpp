@@ -841,9 +841,15 @@ TEST_F (StandaloneProgramWindow, EachQuitSignalStoresTheRigAndThePosition)
     auto& x = *display;
     const auto sizedWindow = [&x] (Window candidate) { return x.getBounds (candidate).getWidth() > 200; };
 
-    for (const auto signalNumber : { SIGINT, SIGTERM, SIGHUP })
+    struct Case
     {
-        SCOPED_TRACE (strsignal (signalNumber));
+        int signalNumber;
+        int times; // a second Ctrl+C while the program quits must not cut the save short
+    };
+
+    for (const auto [signalNumber, times] : { Case { SIGINT, 1 }, Case { SIGTERM, 1 }, Case { SIGHUP, 1 }, Case { SIGINT, 2 } })
+    {
+        SCOPED_TRACE (juce::String (strsignal (signalNumber)) + " x" + juce::String (times));
 
         ProgramHome home;
         home.seedSettings (playersRig());
@@ -854,6 +860,9 @@ TEST_F (StandaloneProgramWindow, EachQuitSignalStoresTheRigAndThePosition)
             const auto window = x.waitForWindowWhere (run.pid, 30000, sizedWindow);
             ASSERT_NE (window, 0u) << run.getOutput();
             bounds = x.getBounds (window);
+
+            for (int i = 1; i < times; ++i)
+                ::kill (run.pid, signalNumber);
 
             EXPECT_EQ (run.signalAndWaitForExit (signalNumber), 0) << run.getOutput();
         }
