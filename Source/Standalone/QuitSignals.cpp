@@ -61,6 +61,13 @@ QuitSignals::QuitSignals (std::function<void (int)> callback)
     if (readEnd < 0)
         return;
 
+    // What arrived while nobody listened belongs to no one.
+    unsigned char stale[16];
+
+    while (::read (readEnd, stale, sizeof (stale)) > 0)
+    {
+    }
+
     juce::LinuxEventLoop::registerFdCallback (readEnd, [this] (int) { readPendingSignals(); });
 
     struct sigaction action {};
