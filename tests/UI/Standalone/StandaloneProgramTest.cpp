@@ -531,6 +531,35 @@ bool xServerOnDisplayZero()
     return juce::File ("/tmp/.X11-unix/X0").exists();
 }
 
+/** jackd on its dummy backend under a name of this test's own, which the program inherits. */
+struct ProgramJackServer
+{
+    ProgramJackServer()
+    {
+        if (installed)
+        {
+            server = std::make_unique<DummyJackServer> (DummyJackServer::findJackd(), serverName.name);
+            ready = server->pid > 0 && DummyJackServer::waitUntilReady();
+        }
+    }
+
+    PrivateJackServerName serverName;
+    const bool installed = DummyJackServer::findJackd().existsAsFile();
+    std::unique_ptr<DummyJackServer> server;
+    bool ready = false;
+};
+
+/** The rig that playersRig seeded, stored again at quit, and the window's last position. */
+void expectStoredRigAndPosition (const juce::PropertiesFile& settings, juce::Rectangle<int> windowBounds)
+{
+    const auto rig = readStoredRig (settings);
+    ASSERT_TRUE (rig.has_value()) << "\"filterState\" was not stored";
+    EXPECT_FLOAT_EQ (rig->first, storedOutputDb);
+    EXPECT_EQ (settings.getIntValue ("windowX", -1), windowBounds.getX());
+    EXPECT_EQ (settings.getIntValue ("windowY", -1), windowBounds.getY());
+    EXPECT_TRUE (settings.containsKey ("audioSetup"));
+}
+
 /** The line the program prints when it runs without a window; empty when there is none. */
 juce::String headlessLineOf (const juce::String& output)
 {
@@ -619,15 +648,12 @@ TEST (StandaloneProgram, WithoutADisplayItPlaysOnJackUntilTerminated)
     if (xServerOnDisplayZero())
         GTEST_SKIP() << "an X server runs on :0, which JUCE uses when DISPLAY is unset";
 
-    const auto jackd = DummyJackServer::findJackd();
+    ProgramJackServer jack;
 
-    if (! jackd.existsAsFile())
+    if (! jack.installed)
         GTEST_SKIP() << "jackd (Debian package jackd2) is not installed";
 
-    PrivateJackServerName serverName; // inherited by the program
-    DummyJackServer server (jackd, serverName.name);
-    ASSERT_GT (server.pid, 0);
-    ASSERT_TRUE (DummyJackServer::waitUntilReady()) << "the dummy JACK server did not come up";
+    ASSERT_TRUE (jack.ready) << "the dummy JACK server did not come up";
 
     ProgramHome home;
     home.seedSettings (playersRig (false));
@@ -805,17 +831,14 @@ TEST_F (StandaloneProgramWindow, FirstStartAsksOnceForTheRecordingsFolder)
 
 TEST_F (StandaloneProgramWindow, PlaysOnTheJackDummyBackend)
 {
-    const auto jackd = DummyJackServer::findJackd();
+    ProgramJackServer jack;
 
-    if (! jackd.existsAsFile())
+    if (! jack.installed)
         GTEST_SKIP() << "jackd (Debian package jackd2) is not installed";
 
-    auto& x = *display;
+    ASSERT_TRUE (jack.ready) << "the dummy JACK server did not come up";
 
-    PrivateJackServerName serverName; // inherited by the program
-    DummyJackServer server (jackd, serverName.name);
-    ASSERT_GT (server.pid, 0);
-    ASSERT_TRUE (DummyJackServer::waitUntilReady()) << "the dummy JACK server did not come up";
+    auto& x = *display;
 
     ProgramHome home;
     home.seedSettings (promptedAlready());
@@ -868,28 +891,20 @@ TEST_F (StandaloneProgramWindow, EachQuitSignalStoresTheRigAndThePosition)
         }
 
         auto settings = home.readSettings();
-        const auto rig = readStoredRig (*settings);
-        ASSERT_TRUE (rig.has_value()) << "\"filterState\" was not stored";
-        EXPECT_FLOAT_EQ (rig->first, storedOutputDb);
-        EXPECT_EQ (settings->getIntValue ("windowX", -1), bounds.getX());
-        EXPECT_EQ (settings->getIntValue ("windowY", -1), bounds.getY());
-        EXPECT_TRUE (settings->containsKey ("audioSetup"));
+        expectStoredRigAndPosition (*settings, bounds);
     }
 }
 
 TEST_F (StandaloneProgramWindow, TerminatedWhileRecordingLeavesBothFilesAndTheLimiterAsItWas)
 {
-    const auto jackd = DummyJackServer::findJackd();
+    ProgramJackServer jack;
 
-    if (! jackd.existsAsFile())
+    if (! jack.installed)
         GTEST_SKIP() << "jackd (Debian package jackd2) is not installed";
 
-    auto& x = *display;
+    ASSERT_TRUE (jack.ready) << "the dummy JACK server did not come up";
 
-    PrivateJackServerName serverName; // inherited by the program
-    DummyJackServer server (jackd, serverName.name);
-    ASSERT_GT (server.pid, 0);
-    ASSERT_TRUE (DummyJackServer::waitUntilReady()) << "the dummy JACK server did not come up";
+    auto& x = *display;
 
     ProgramHome home;
     const auto folder = home.home.getChildFile ("Takes");
@@ -962,10 +977,5 @@ TEST_F (StandaloneProgramWindow, LosingTheDisplayStillStoresTheRig)
     EXPECT_EQ (run.waitForExit (60000), 1) << run.getOutput();
 
     auto settings = home.readSettings();
-    const auto rig = readStoredRig (*settings);
-    ASSERT_TRUE (rig.has_value()) << "\"filterState\" was not stored";
-    EXPECT_FLOAT_EQ (rig->first, storedOutputDb);
-    EXPECT_EQ (settings->getIntValue ("windowX", -1), bounds.getX());
-    EXPECT_EQ (settings->getIntValue ("windowY", -1), bounds.getY());
-    EXPECT_TRUE (settings->containsKey ("audioSetup"));
+    expectStoredRigAndPosition (*settings, bounds);
 }
