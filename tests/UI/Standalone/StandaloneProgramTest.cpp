@@ -155,15 +155,18 @@ public:
         }
     }
 
-    /** The exit status, or notExited after the time-out; a death by signal gives 128 + signal. */
+    /** The exit status, or notExited after the time-out (0 only looks); a death by signal gives
+        128 + signal. */
     int waitForExit (int timeoutMs)
     {
-        for (int waited = 0; exitStatus == notExited && waited < timeoutMs; waited += 20)
+        for (int waited = 0; exitStatus == notExited; waited += 20)
         {
             int status = 0;
 
             if (waitpid (pid, &status, WNOHANG) == pid)
                 exitStatus = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+            else if (waited >= timeoutMs)
+                break;
             else
                 juce::Thread::sleep (20);
         }
@@ -182,7 +185,7 @@ public:
                 return true;
 
             if (waitForExit (0) != notExited)
-                return false;
+                return getOutput().contains (text);
 
             juce::Thread::sleep (50);
         }
