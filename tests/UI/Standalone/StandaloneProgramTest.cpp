@@ -595,6 +595,14 @@ bool sameColour (juce::Colour a, juce::Colour b, int tolerance)
     return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
            && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
 }
+/** True once the window shows the red MUTED button, which it does once it has its size, its place
+    and its content. */
+bool showsMutedBanner (XDisplay& x, Window window)
+{
+    const auto image = x.capture (window);
+    return image.isValid() && image.getWidth() > 22 && sameColour (image.getPixelAt (22, 12), juce::Colour (0xFF952020), 8);
+}
+
 /** A virtual display of the test's own and this test's connection to it. */
 class StandaloneProgramWindow : public ::testing::Test
 {
@@ -705,15 +713,8 @@ TEST_F (StandaloneProgramWindow, StartsMutedUnderTheBannerAndKeepsItsSettings)
     juce::Rectangle<int> firstBounds;
     {
         RunningProgram run (home.home, x.name);
-        // The first paint may take a while on a busy machine: wait for the red MUTED button, which
-        // shows once the window has its size and its content.
-        const auto mutedShown = [&x] (Window candidate)
-        {
-            const auto image = x.capture (candidate);
-            return image.isValid() && image.getWidth() > 22 && sameColour (image.getPixelAt (22, 12), juce::Colour (0xFF952020), 8);
-        };
-
-        window = x.waitForWindowWhere (run.pid, 30000, mutedShown);
+        // The first paint may take a while on a busy machine.
+        window = x.waitForWindowWhere (run.pid, 30000, [&x] (Window candidate) { return showsMutedBanner (x, candidate); });
         ASSERT_NE (window, 0u) << run.getOutput();
 
         firstBounds = x.getBounds (window);
@@ -865,7 +866,8 @@ TEST_F (StandaloneProgramWindow, PlaysOnTheJackDummyBackend)
 TEST_F (StandaloneProgramWindow, EachQuitSignalStoresTheRigAndThePosition)
 {
     auto& x = *display;
-    const auto sizedWindow = [&x] (Window candidate) { return x.getBounds (candidate).getWidth() > 200; };
+    // A window quit the moment it is mapped may not have its place yet: wait until it is shown whole.
+    const auto shownWhole = [&x] (Window candidate) { return showsMutedBanner (x, candidate); };
 
     struct Case
     {
@@ -883,7 +885,7 @@ TEST_F (StandaloneProgramWindow, EachQuitSignalStoresTheRigAndThePosition)
 
         {
             RunningProgram run (home.home, x.name);
-            const auto window = x.waitForWindowWhere (run.pid, 30000, sizedWindow);
+            const auto window = x.waitForWindowWhere (run.pid, 30000, shownWhole);
             ASSERT_NE (window, 0u) << run.getOutput();
             bounds = x.getBounds (window);
 
@@ -968,7 +970,7 @@ TEST_F (StandaloneProgramWindow, LosingTheDisplayStillStoresTheRig)
     juce::Rectangle<int> bounds;
 
     RunningProgram run (home.home, x.name);
-    const auto window = x.waitForWindowWhere (run.pid, 30000, [&x] (Window candidate) { return x.getBounds (candidate).getWidth() > 200; });
+    const auto window = x.waitForWindowWhere (run.pid, 30000, [&x] (Window candidate) { return showsMutedBanner (x, candidate); });
     ASSERT_NE (window, 0u) << run.getOutput();
     bounds = x.getBounds (window);
 
