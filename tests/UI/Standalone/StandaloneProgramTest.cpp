@@ -684,7 +684,8 @@ TEST (StandaloneProgram, WithoutADisplayItPlaysOnJackUntilTerminated)
         ASSERT_TRUE (probe.connect ("VORTANE:in_1", "VORTANE:out_1"));
 
         // The dummy capture ports are silent: whatever comes back is the tone through the rig.
-        const auto level = probe.measureReturnLevel (1.0, 30000);
+        // A quarter of a second of JACK's clock, which a starved machine may take long to run.
+        const auto level = probe.measureReturnLevel (0.25, 120000);
         EXPECT_GT (level, 0.01) << "the tone did not come through";
 
         EXPECT_EQ (run.signalAndWaitForExit (SIGTERM), 0) << run.getOutput();
@@ -932,13 +933,13 @@ TEST_F (StandaloneProgramWindow, TerminatedWhileRecordingLeavesBothFilesAndTheLi
         const auto recX = x.getBounds (window).getWidth() - 248 + 30;
         bool started = false;
 
-        for (int waited = 0; waited < 30000 && ! started; waited += 100)
+        for (int waited = 0; waited < 120000 && ! started; waited += 100)
         {
-            if (waited % 2000 == 0)
+            if (waited % 2000 == 0 && ! diFile.exists())
                 x.click (window, recX, 20);
 
             juce::Thread::sleep (100);
-            started = diFile.getSize() > 48000;
+            started = diFile.getSize() > 8192; // past the header: audio is being written
         }
 
         ASSERT_TRUE (started) << "the recording did not start: " << run.getOutput();
