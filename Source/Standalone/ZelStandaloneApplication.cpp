@@ -1,5 +1,6 @@
 #include "Standalone/ZelStandaloneApplication.h"
 
+#include "Standalone/DisplayLoss.h"
 #include "Standalone/PreferredAudioSetup.h"
 #include "Standalone/RecordingsFolder.h"
 #include "Standalone/StandaloneSettings.h"
@@ -45,15 +46,29 @@ std::unique_ptr<ZelStandalonePluginHolder> ZelStandaloneApplication::createPlugi
     return holder;
 }
 
+juce::String ZelStandaloneApplication::describeHeadlessStart (const ZelStandalonePluginHolder& holder)
+{
+    juce::String text ("VORTANE is running without a window (no display was found), ");
+
+    if (auto* device = holder.deviceManager.getCurrentAudioDevice())
+        text << "on the audio device \"" << device->getName() << "\" (" << device->getTypeName() << "), ";
+    else
+        text << "with no audio device (none is available), ";
+
+    text << ((bool) holder.shouldMuteInput.getValue() ? "input muted (unmuting needs the window); "
+                                                      : "input live; ");
+    return text + "press Ctrl+C to quit.";
+}
+
 void ZelStandaloneApplication::initialise (const juce::String&)
 {
-    // Without a display there is nowhere to show the window: say so and stop, rather than run an
-    // application nobody can see or quit.
+    // JUCE has set its own SIGINT handler by now, which would quit without storing anything.
+    quitSignals = std::make_unique<QuitSignals> ([this] (int) { systemRequestedQuit(); });
+
     if (! hasDisplay())
     {
-        std::cerr << noDisplayText << std::endl;
-        setApplicationReturnValue (1);
-        quit();
+        pluginHolder = createPluginHolder();
+        std::cerr << describeHeadlessStart (*pluginHolder) << std::endl;
         return;
     }
 
@@ -63,20 +78,58 @@ void ZelStandaloneApplication::initialise (const juce::String&)
     mainWindow->onQuitRequested = [] { juce::JUCEApplicationBase::quit(); };
     mainWindow->setVisible (true);
 
+    DisplayLoss::install ([this] { saveAfterDisplayLost(); });
+
     if (RecordingsFolder::shouldPromptAtStart (appProperties.getUserSettings()))
         mainWindow->chooseRecordingsFolder ({}, true);
 }
 
+ZelStandalonePluginHolder* ZelStandaloneApplication::getRunningHolder() noexcept
+{
+    if (mainWindow != nullptr)
+        return &mainWindow->getPluginHolder();
+
+    return pluginHolder.get();
+}
+
+void ZelStandaloneApplication::savePluginState()
+{
+    if (auto* holder = getRunningHolder())
+        holder->savePluginState();
+}
+
+void ZelStandaloneApplication::saveAfterDisplayLost()
+{
+    auto* holder = getRunningHolder();
+
+    if (holder == nullptr)
+        return;
+
+    holder->savePluginState();
+
+    if (mainWindow != nullptr)
+        mainWindow->storePosition();
+
+    holder->saveAudioDeviceState();
+    appProperties.saveIfNeeded();
+    holder->deviceManager.closeAudioDevice();
+}
+
 void ZelStandaloneApplication::shutdown()
 {
+    DisplayLoss::uninstall();
+
+    // Whatever ended the message loop, the processor state is stored before its holder goes.
+    savePluginState();
+    pluginHolder.reset();
     mainWindow.reset();
     appProperties.saveIfNeeded();
+    quitSignals.reset();
 }
 
 void ZelStandaloneApplication::systemRequestedQuit()
 {
-    if (mainWindow != nullptr)
-        mainWindow->getPluginHolder().savePluginState();
+    savePluginState();
 
     if (! dismissActiveModalComponents())
     {

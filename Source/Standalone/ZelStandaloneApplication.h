@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Standalone/QuitSignals.h"
 #include "Standalone/ZelStandaloneWindow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -7,7 +8,9 @@
 namespace juce::vortane_standalone
 {
 /** The standalone application: the settings file, the holder on the preferred audio setup, the main
-    window. Without a display it says so on stderr and quits with status 1. Message thread. */
+    window. Without a display it runs the holder alone and says so on stderr. SIGINT, SIGTERM and
+    SIGHUP quit it as a system quit request does; a lost display still stores the state. Message
+    thread. */
 class ZelStandaloneApplication : public juce::JUCEApplication
 {
 public:
@@ -22,14 +25,27 @@ public:
 
     std::unique_ptr<ZelStandalonePluginHolder> createPluginHolder();
 
-    static constexpr const char* noDisplayText =
-        "VORTANE cannot start: no display was found. Start it from a desktop session (on Linux, check that DISPLAY is set).";
+    /** The line printed on stderr when the program runs without a window. */
+    static juce::String describeHeadlessStart (const ZelStandalonePluginHolder& holder);
+
     static constexpr int quitRetryMs = 100;
 
 private:
+    /** Stores "filterState" from whichever holder runs (finishing a running recording first). */
+    void savePluginState();
+
+    /** What is still possible once the display has gone: the processor state, the window position
+        and the device state are stored and the settings file is written; the device is closed so
+        that the process ends with nothing playing. No window is touched. */
+    void saveAfterDisplayLost();
+
+    ZelStandalonePluginHolder* getRunningHolder() noexcept;
+
     juce::ApplicationProperties appProperties;
     juce::AudioDeviceManager::AudioDeviceSetup preferredSetup;
     std::unique_ptr<ZelStandaloneWindow> mainWindow;
+    std::unique_ptr<ZelStandalonePluginHolder> pluginHolder;
+    std::unique_ptr<QuitSignals> quitSignals;
 };
 
 /** Dismisses every active modal component, the last first, with result 0; true when there was one

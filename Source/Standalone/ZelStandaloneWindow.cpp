@@ -101,11 +101,7 @@ ZelStandaloneWindow::ZelStandaloneWindow (const juce::String& title, juce::Colou
 
 ZelStandaloneWindow::~ZelStandaloneWindow()
 {
-    if (auto* settings = pluginHolder->settings.get())
-    {
-        settings->setValue ("windowX", getX());
-        settings->setValue ("windowY", getY());
-    }
+    storePosition();
 
     if (content != nullptr)
         content->closeAudioSettings();
@@ -119,6 +115,15 @@ ZelStandaloneWindow::~ZelStandaloneWindow()
 
     recordingsFolderChooser.reset();
     setConstrainer (nullptr);
+}
+
+void ZelStandaloneWindow::storePosition()
+{
+    if (auto* settings = pluginHolder->settings.get())
+    {
+        settings->setValue ("windowX", getX());
+        settings->setValue ("windowY", getY());
+    }
 }
 
 void ZelStandaloneWindow::closeButtonPressed()

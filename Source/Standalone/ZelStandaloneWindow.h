@@ -58,6 +58,9 @@ public:
 
     void closeButtonPressed() override;
 
+    /** Stores the window's position under "windowX" and "windowY". */
+    void storePosition();
+
     /** What the close button does after saving the processor state (the application quits). */
     std::function<void()> onQuitRequested;
 

@@ -1,5 +1,8 @@
 #include "Standalone/DummyJackServer.h"
+#include "Standalone/JackProbeClient.h"
+#include "Standalone/StandaloneTestSupport.h"
 
+#include "ParameterIds.h"
 #include "PluginProcessor.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +13,10 @@
 #include <X11/keysym.h>
 
 #include <csignal>
+#include <algorithm>
+#include <cstring>
 #include <functional>
+#include <optional>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,6 +46,17 @@ public:
     }
 
     ~PrivateXServer() { stop(); }
+
+    void stop()
+    {
+        if (pid > 0)
+        {
+            ::kill (pid, SIGTERM);
+            waitpid (pid, nullptr, 0);
+        }
+
+        pid = -1;
+    }
 
     static constexpr const char* xvfb = "/usr/bin/Xvfb";
     pid_t pid = -1;
@@ -88,17 +105,6 @@ private:
             name = display;
         else
             stop();
-    }
-
-    void stop()
-    {
-        if (pid > 0)
-        {
-            ::kill (pid, SIGTERM);
-            waitpid (pid, nullptr, 0);
-        }
-
-        pid = -1;
     }
 };
 
@@ -149,15 +155,18 @@ public:
         }
     }
 
-    /** The exit status, or notExited after the time-out; a death by signal gives 128 + signal. */
+    /** The exit status, or notExited after the time-out (0 only looks); a death by signal gives
+        128 + signal. */
     int waitForExit (int timeoutMs)
     {
-        for (int waited = 0; exitStatus == notExited && waited < timeoutMs; waited += 20)
+        for (int waited = 0; exitStatus == notExited; waited += 20)
         {
             int status = 0;
 
             if (waitpid (pid, &status, WNOHANG) == pid)
                 exitStatus = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+            else if (waited >= timeoutMs)
+                break;
             else
                 juce::Thread::sleep (20);
         }
@@ -166,6 +175,30 @@ public:
     }
 
     juce::String getOutput() const { return output.loadFileAsString(); }
+
+    /** True once the program's output holds the text, waiting up to the time-out. */
+    bool waitForOutput (const juce::String& text, int timeoutMs)
+    {
+        for (int waited = 0; waited < timeoutMs; waited += 50)
+        {
+            if (getOutput().contains (text))
+                return true;
+
+            if (waitForExit (0) != notExited)
+                return getOutput().contains (text);
+
+            juce::Thread::sleep (50);
+        }
+
+        return false;
+    }
+
+    /** Sends the signal and waits for the exit status, as waitForExit. */
+    int signalAndWaitForExit (int signalNumber, int timeoutMs = 60000)
+    {
+        ::kill (pid, signalNumber);
+        return waitForExit (timeoutMs);
+    }
 
     static constexpr int notExited = -1;
     pid_t pid = -1;
@@ -290,6 +323,25 @@ public:
         XSendEvent (display, window, True, KeyPressMask, &event);
         event.xkey.type = KeyRelease;
         XSendEvent (display, window, True, KeyReleaseMask, &event);
+        XFlush (display);
+    }
+
+    /** A left click at (x, y) inside the window. */
+    void click (Window window, int x, int y)
+    {
+        XEvent event {};
+        event.xbutton.type = ButtonPress;
+        event.xbutton.window = window;
+        event.xbutton.root = DefaultRootWindow (display);
+        event.xbutton.time = CurrentTime;
+        event.xbutton.same_screen = True;
+        event.xbutton.x = x;
+        event.xbutton.y = y;
+        event.xbutton.button = Button1;
+        XSendEvent (display, window, True, ButtonPressMask, &event);
+        event.xbutton.type = ButtonRelease;
+        event.xbutton.state = Button1Mask;
+        XSendEvent (display, window, True, ButtonReleaseMask, &event);
         XFlush (display);
     }
 
@@ -435,6 +487,92 @@ juce::StringPairArray promptedAlready()
     return values;
 }
 
+constexpr float storedOutputDb = -6.0f;
+
+/** Settings of a player who turned Output down to -6 dB (the limiter left off) and was asked for a
+    recordings folder already. The state blob carries a few bytes past its end that a restore
+    ignores and a store does not write, so a test can tell whether the program stored its state. */
+juce::StringPairArray playersRig (bool inputMuted = true)
+{
+    VortaneAudioProcessor processor;
+    auto* output = processor.getValueTreeState().getParameter (ParamIDs::outputGain);
+    output->setValueNotifyingHost (output->convertTo0to1 (storedOutputDb));
+
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    state.append ("\0\0\0\0\0\0\0\0", 8);
+
+    auto values = promptedAlready();
+    values.set ("filterState", state.toBase64Encoding());
+    values.set ("shouldMuteInput", inputMuted ? "1" : "0");
+    return values;
+}
+
+/** The Output and Limiter of the stored "filterState", as a processor restores them; nothing when
+    the value is missing, does not decode or is still the one playersRig wrote (the program did not
+    store its state). */
+std::optional<std::pair<float, bool>> readStoredRig (const juce::PropertiesFile& settings)
+{
+    juce::MemoryBlock state;
+
+    if (! state.fromBase64Encoding (settings.getValue ("filterState")) || state.getSize() == 0)
+        return std::nullopt;
+
+    if (state.getSize() >= 8 && std::all_of (state.end() - 8, state.end(), [] (char c) { return c == 0; }))
+        return std::nullopt;
+
+    VortaneAudioProcessor processor;
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+    auto& tree = processor.getValueTreeState();
+    return std::make_pair (tree.getRawParameterValue (ParamIDs::outputGain)->load(),
+                           tree.getRawParameterValue (ParamIDs::safeMode)->load() > 0.5f);
+}
+
+/** With DISPLAY unset JUCE tries ":0"; a machine that has a server there has a display after all. */
+bool xServerOnDisplayZero()
+{
+    return juce::File ("/tmp/.X11-unix/X0").exists();
+}
+
+/** jackd on its dummy backend under a name of this test's own, which the program inherits. */
+struct ProgramJackServer
+{
+    ProgramJackServer()
+    {
+        if (installed)
+        {
+            server = std::make_unique<DummyJackServer> (DummyJackServer::findJackd(), serverName.name);
+            ready = server->pid > 0 && DummyJackServer::waitUntilReady();
+        }
+    }
+
+    PrivateJackServerName serverName;
+    const bool installed = DummyJackServer::findJackd().existsAsFile();
+    std::unique_ptr<DummyJackServer> server;
+    bool ready = false;
+};
+
+/** The rig that playersRig seeded, stored again at quit, and the window's last position. */
+void expectStoredRigAndPosition (const juce::PropertiesFile& settings, juce::Rectangle<int> windowBounds)
+{
+    const auto rig = readStoredRig (settings);
+    ASSERT_TRUE (rig.has_value()) << "\"filterState\" was not stored";
+    EXPECT_FLOAT_EQ (rig->first, storedOutputDb);
+    EXPECT_EQ (settings.getIntValue ("windowX", -1), windowBounds.getX());
+    EXPECT_EQ (settings.getIntValue ("windowY", -1), windowBounds.getY());
+    EXPECT_TRUE (settings.containsKey ("audioSetup"));
+}
+
+/** The line the program prints when it runs without a window; empty when there is none. */
+juce::String headlessLineOf (const juce::String& output)
+{
+    for (auto& line : juce::StringArray::fromLines (output))
+        if (line.startsWith ("VORTANE is running without a window"))
+            return line;
+
+    return {};
+}
+
 /** The size the processor's editor has, as the program's window will hold it under the banner. */
 juce::Rectangle<int> editorBounds()
 {
@@ -457,6 +595,14 @@ bool sameColour (juce::Colour a, juce::Colour b, int tolerance)
     return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
            && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
 }
+/** True once the window shows the red MUTED button, which it does once it has its size, its place
+    and its content. */
+bool showsMutedBanner (XDisplay& x, Window window)
+{
+    const auto image = x.capture (window);
+    return image.isValid() && image.getWidth() > 22 && sameColour (image.getPixelAt (22, 12), juce::Colour (0xFF952020), 8);
+}
+
 /** A virtual display of the test's own and this test's connection to it. */
 class StandaloneProgramWindow : public ::testing::Test
 {
@@ -475,18 +621,85 @@ protected:
 };
 } // namespace
 
-TEST (StandaloneProgram, WithoutADisplayItSaysSoAndFails)
+TEST (StandaloneProgram, WithoutADisplayOrAudioServerItRunsAndSaysThereIsNoDevice)
 {
-    // With DISPLAY unset JUCE tries ":0"; a machine that has a server there has a display after all.
-    if (juce::File ("/tmp/.X11-unix/X0").exists())
+    if (xServerOnDisplayZero())
         GTEST_SKIP() << "an X server runs on :0, which JUCE uses when DISPLAY is unset";
 
+    if (juce::File ("/dev/snd").exists())
+        GTEST_SKIP() << "this machine has sound cards: the program would play on one";
+
+    PrivateJackServerName noServer; // a name no JACK server runs under
+
     ProgramHome home;
+    home.seedSettings (playersRig());
     RunningProgram run (home.home, {});
     ASSERT_GT (run.pid, 0);
 
-    EXPECT_EQ (run.waitForExit (15000), 1) << run.getOutput();
-    EXPECT_TRUE (run.getOutput().contains ("no display was found")) << run.getOutput();
+    ASSERT_TRUE (run.waitForOutput ("Ctrl+C", 30000)) << run.getOutput();
+
+    // libjack adds lines of its own about the missing server; the program's is one line.
+    const auto line = headlessLineOf (run.getOutput());
+    EXPECT_TRUE (line.contains ("no audio device")) << line;
+    EXPECT_TRUE (line.contains ("input muted (unmuting needs the window)")) << line;
+    EXPECT_TRUE (line.contains ("Ctrl+C")) << line;
+
+    EXPECT_EQ (run.signalAndWaitForExit (SIGINT), 0) << run.getOutput();
+
+    auto settings = home.readSettings();
+    const auto rig = readStoredRig (*settings);
+    ASSERT_TRUE (rig.has_value()) << "\"filterState\" was not stored";
+    EXPECT_FLOAT_EQ (rig->first, storedOutputDb);
+    EXPECT_TRUE (settings->getBoolValue ("shouldMuteInput", false));
+    EXPECT_FALSE (settings->containsKey ("windowX")) << "no window, no position";
+}
+
+TEST (StandaloneProgram, WithoutADisplayItPlaysOnJackUntilTerminated)
+{
+    if (xServerOnDisplayZero())
+        GTEST_SKIP() << "an X server runs on :0, which JUCE uses when DISPLAY is unset";
+
+    ProgramJackServer jack;
+
+    if (! jack.installed)
+        GTEST_SKIP() << "jackd (Debian package jackd2) is not installed";
+
+    ASSERT_TRUE (jack.ready) << "the dummy JACK server did not come up";
+
+    ProgramHome home;
+    home.seedSettings (playersRig (false));
+
+    {
+        RunningProgram run (home.home, {});
+        ASSERT_GT (run.pid, 0);
+        ASSERT_TRUE (run.waitForOutput ("Ctrl+C", 30000)) << run.getOutput();
+        const auto line = headlessLineOf (run.getOutput());
+        EXPECT_TRUE (line.contains ("(JACK)")) << line;
+        EXPECT_TRUE (line.contains ("input live")) << line;
+
+        JackProbeClient probe;
+        ASSERT_TRUE (probe.isOpen());
+        ASSERT_TRUE (probe.waitForPort ("VORTANE:in_1", 30000)) << "the program's JACK client has no input port";
+        ASSERT_TRUE (probe.waitForPort ("VORTANE:out_2", 30000)) << "the program's JACK client has no output ports";
+        ASSERT_TRUE (probe.connect ("VORTANE:in_1", "VORTANE:out_1"));
+
+        // The dummy capture ports are silent: whatever comes back is the tone through the rig.
+        // A quarter of a second of JACK's clock, which a starved machine may take long to run.
+        const auto level = probe.measureReturnLevel (0.25, 120000);
+        EXPECT_GT (level, 0.01) << "the tone did not come through";
+
+        EXPECT_EQ (run.signalAndWaitForExit (SIGTERM), 0) << run.getOutput();
+    }
+
+    auto settings = home.readSettings();
+    const auto rig = readStoredRig (*settings);
+    ASSERT_TRUE (rig.has_value()) << "\"filterState\" was not stored";
+    EXPECT_FLOAT_EQ (rig->first, storedOutputDb);
+    EXPECT_FALSE (settings->getBoolValue ("shouldMuteInput", true));
+
+    const auto setup = settings->getXmlValue ("audioSetup");
+    ASSERT_NE (setup, nullptr);
+    EXPECT_EQ (setup->getStringAttribute ("deviceType"), "JACK");
 }
 
 TEST_F (StandaloneProgramWindow, StartsMutedUnderTheBannerAndKeepsItsSettings)
@@ -501,15 +714,8 @@ TEST_F (StandaloneProgramWindow, StartsMutedUnderTheBannerAndKeepsItsSettings)
     juce::Rectangle<int> firstBounds;
     {
         RunningProgram run (home.home, x.name);
-        // The first paint may take a while on a busy machine: wait for the red MUTED button, which
-        // shows once the window has its size and its content.
-        const auto mutedShown = [&x] (Window candidate)
-        {
-            const auto image = x.capture (candidate);
-            return image.isValid() && image.getWidth() > 22 && sameColour (image.getPixelAt (22, 12), juce::Colour (0xFF952020), 8);
-        };
-
-        window = x.waitForWindowWhere (run.pid, 30000, mutedShown);
+        // The first paint may take a while on a busy machine.
+        window = x.waitForWindowWhere (run.pid, 30000, [&x] (Window candidate) { return showsMutedBanner (x, candidate); });
         ASSERT_NE (window, 0u) << run.getOutput();
 
         firstBounds = x.getBounds (window);
@@ -630,17 +836,14 @@ TEST_F (StandaloneProgramWindow, FirstStartAsksOnceForTheRecordingsFolder)
 
 TEST_F (StandaloneProgramWindow, PlaysOnTheJackDummyBackend)
 {
-    const auto jackd = DummyJackServer::findJackd();
+    ProgramJackServer jack;
 
-    if (! jackd.existsAsFile())
+    if (! jack.installed)
         GTEST_SKIP() << "jackd (Debian package jackd2) is not installed";
 
-    auto& x = *display;
+    ASSERT_TRUE (jack.ready) << "the dummy JACK server did not come up";
 
-    PrivateJackServerName serverName; // inherited by the program
-    DummyJackServer server (jackd, serverName.name);
-    ASSERT_GT (server.pid, 0);
-    ASSERT_TRUE (DummyJackServer::waitUntilReady()) << "the dummy JACK server did not come up";
+    auto& x = *display;
 
     ProgramHome home;
     home.seedSettings (promptedAlready());
@@ -659,4 +862,126 @@ TEST_F (StandaloneProgramWindow, PlaysOnTheJackDummyBackend)
     const auto setup = settings->getXmlValue ("audioSetup");
     ASSERT_NE (setup, nullptr);
     EXPECT_EQ (setup->getStringAttribute ("deviceType"), "JACK");
+}
+
+TEST_F (StandaloneProgramWindow, EachQuitSignalStoresTheRigAndThePosition)
+{
+    auto& x = *display;
+    // A window quit the moment it is mapped may not have its place yet: wait until it is shown whole.
+    const auto shownWhole = [&x] (Window candidate) { return showsMutedBanner (x, candidate); };
+
+    struct Case
+    {
+        int signalNumber;
+        int times; // a second Ctrl+C while the program quits must not cut the save short
+    };
+
+    for (const auto [signalNumber, times] : { Case { SIGINT, 1 }, Case { SIGTERM, 1 }, Case { SIGHUP, 1 }, Case { SIGINT, 2 } })
+    {
+        SCOPED_TRACE (juce::String (strsignal (signalNumber)) + " x" + juce::String (times));
+
+        ProgramHome home;
+        home.seedSettings (playersRig());
+        juce::Rectangle<int> bounds;
+
+        {
+            RunningProgram run (home.home, x.name);
+            const auto window = x.waitForWindowWhere (run.pid, 30000, shownWhole);
+            ASSERT_NE (window, 0u) << run.getOutput();
+            bounds = x.getBounds (window);
+
+            for (int i = 1; i < times; ++i)
+                ::kill (run.pid, signalNumber);
+
+            EXPECT_EQ (run.signalAndWaitForExit (signalNumber), 0) << run.getOutput();
+        }
+
+        auto settings = home.readSettings();
+        expectStoredRigAndPosition (*settings, bounds);
+    }
+}
+
+TEST_F (StandaloneProgramWindow, TerminatedWhileRecordingLeavesBothFilesAndTheLimiterAsItWas)
+{
+    ProgramJackServer jack;
+
+    if (! jack.installed)
+        GTEST_SKIP() << "jackd (Debian package jackd2) is not installed";
+
+    ASSERT_TRUE (jack.ready) << "the dummy JACK server did not come up";
+
+    auto& x = *display;
+
+    ProgramHome home;
+    const auto folder = home.home.getChildFile ("Takes");
+    ASSERT_TRUE (folder.createDirectory());
+    auto values = playersRig (false);
+    values.set ("recordingsFolderPath", folder.getFullPathName());
+    home.seedSettings (values);
+
+    const auto diFile = folder.getChildFile ("VORTANE Rec 1 DI.wav");
+    const auto ampFile = folder.getChildFile ("VORTANE Rec 1 Amp.wav");
+
+    {
+        RunningProgram run (home.home, x.name);
+        const auto window = x.waitForWindowWhere (run.pid, 30000, [&x] (Window candidate)
+                                                  { return x.getBounds (candidate).getWidth() > 300; });
+        ASSERT_NE (window, 0u) << run.getOutput();
+
+        // REC sits left of SETTINGS at the banner's right; pressed again until the take has begun
+        // (a program still finishing its start may miss the first press).
+        const auto recX = x.getBounds (window).getWidth() - 248 + 30;
+        bool started = false;
+
+        for (int waited = 0; waited < 120000 && ! started; waited += 100)
+        {
+            if (waited % 2000 == 0 && ! diFile.exists())
+                x.click (window, recX, 20);
+
+            juce::Thread::sleep (100);
+            started = diFile.getSize() > 8192; // past the header: audio is being written
+        }
+
+        ASSERT_TRUE (started) << "the recording did not start: " << run.getOutput();
+
+        EXPECT_EQ (run.signalAndWaitForExit (SIGTERM), 0) << run.getOutput();
+    }
+
+    auto di = readWav (diFile);
+    auto amp = readWav (ampFile);
+    ASSERT_NE (di, nullptr);
+    ASSERT_NE (amp, nullptr);
+    EXPECT_GT (di->lengthInSamples, 0);
+    EXPECT_EQ (di->lengthInSamples, amp->lengthInSamples);
+    EXPECT_EQ (amp->numChannels, 2u);
+
+    auto settings = home.readSettings();
+    const auto rig = readStoredRig (*settings);
+    ASSERT_TRUE (rig.has_value()) << "\"filterState\" was not stored";
+    EXPECT_FLOAT_EQ (rig->first, storedOutputDb);
+    EXPECT_FALSE (rig->second) << "the limiter the recorder switched on was stored";
+}
+
+TEST_F (StandaloneProgramWindow, LosingTheDisplayStillStoresTheRig)
+{
+    auto& x = *display;
+
+    ProgramHome home;
+    home.seedSettings (playersRig());
+    juce::Rectangle<int> bounds;
+
+    RunningProgram run (home.home, x.name);
+    const auto window = x.waitForWindowWhere (run.pid, 30000, [&x] (Window candidate) { return showsMutedBanner (x, candidate); });
+    ASSERT_NE (window, 0u) << run.getOutput();
+    bounds = x.getBounds (window);
+
+    // This test's own connection goes first: Xlib would end this process too when the server goes.
+    display.reset();
+    xServer.stop();
+
+    // Xlib ends a program whose display connection broke with status 1.
+    EXPECT_EQ (run.waitForExit (60000), 1) << run.getOutput();
+
+    auto settings = home.readSettings();
+    expectStoredRigAndPosition (*settings, bounds);
 }
