@@ -1,4 +1,5 @@
 #include "Standalone/DummyJackServer.h"
+#include "Standalone/JackProbeClient.h"
 #include "Standalone/StandaloneTestSupport.h"
 
 #include "Standalone/PreferredAudioSetup.h"
@@ -6,9 +7,111 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+#include <limits>
+
+namespace
+{
+/** Where a file's first samples start inside a longer stream the server carried: the offset at
+    which its opening stretch matches the stream best (largest difference smallest). */
+int findOffsetIn (const std::vector<float>& stream, int streamLength, const float* file, int fileLength)
+{
+    const auto window = juce::jmin (4096, fileLength);
+    auto bestOffset = -1;
+    auto bestError = std::numeric_limits<float>::max();
+
+    for (int offset = 0; offset + fileLength <= streamLength; ++offset)
+    {
+        auto error = 0.0f;
+
+        for (int i = 0; i < window && error < bestError; ++i)
+            error = juce::jmax (error, std::abs (stream[(size_t) (offset + i)] - file[i]));
+
+        if (error < bestError)
+        {
+            bestError = error;
+            bestOffset = offset;
+        }
+    }
+
+    return bestOffset;
+}
+
+/** Compares a file with the stream one server period at a time, from the offset of its first samples
+    on. A period the server dropped (a late cycle on a loaded machine) shifts the stream against the
+    file: each period is looked for a few periods around where the previous one was found. Returns
+    the periods found nowhere, and the largest and rms difference over those found. */
+struct BlockComparison
+{
+    int unmatchedBlocks = 0;
+    float peak = 0.0f;
+    double rms = 0.0;
+};
+
+BlockComparison compareByPeriod (const std::vector<float>& stream, int streamLength, int offset,
+                                 const float* file, int length, int period, float tolerance)
+{
+    BlockComparison result;
+    double sumOfSquares = 0.0;
+    int compared = 0;
+
+    const auto differenceAt = [&] (int position, int start, int count)
+    {
+        auto peak = 0.0f;
+
+        for (int i = 0; i < count; ++i)
+            peak = juce::jmax (peak, std::abs (stream[(size_t) (position + i)] - file[start + i]));
+
+        return peak;
+    };
+
+    for (int start = 0; start < length; start += period)
+    {
+        const auto count = juce::jmin (period, length - start);
+        auto found = -1;
+
+        for (int shift = 0; shift <= 8 && found < 0; ++shift)
+            for (auto position : { offset + shift * period, offset - shift * period })
+                if (found < 0 && position >= 0 && position + count <= streamLength
+                    && differenceAt (position, start, count) <= tolerance)
+                    found = position;
+
+        if (found < 0)
+        {
+            ++result.unmatchedBlocks;
+            offset += period;
+            continue;
+        }
+
+        for (int i = 0; i < count; ++i)
+        {
+            const auto e = std::abs (stream[(size_t) (found + i)] - file[start + i]);
+            result.peak = juce::jmax (result.peak, e);
+            sumOfSquares += (double) e * e;
+        }
+
+        compared += count;
+        offset = found + count;
+    }
+
+    result.rms = std::sqrt (sumOfSquares / juce::jmax (1, compared));
+    return result;
+}
+
+float peakOf (const float* x, int length)
+{
+    return juce::FloatVectorOperations::findMaximum (x, length) > -juce::FloatVectorOperations::findMinimum (x, length)
+               ? juce::FloatVectorOperations::findMaximum (x, length)
+               : -juce::FloatVectorOperations::findMinimum (x, length);
+}
+} // namespace
+
 // The holder on the system's own device types, as the application builds it, with a dummy JACK
 // server of this test's own running: the preferred setup must pick JACK, and a recording of a few
-// seconds made on JACK's clock must end as two valid files of the same length.
+// seconds made on JACK's clock must end as two valid files of the same length. A client of the
+// test's own feeds a plucked tone into the holder's input and another keeps what the holder's
+// outputs gave the server: the DI file is the tone, and the Amp file what the server received, both
+// within the rounding to 24 bits.
 TEST (StandaloneOnJackDummy, PrefersJackAndRecordsBothFiles)
 {
     const auto jackd = DummyJackServer::findJackd();
@@ -39,10 +142,39 @@ TEST (StandaloneOnJackDummy, PrefersJackAndRecordsBothFiles)
     EXPECT_EQ (device->getActiveOutputChannels().countNumberOfSetBits(), 2);
     EXPECT_EQ (device->getCurrentSampleRate(), 48000.0);
 
+    constexpr int rate = 48000, capacity = 8 * rate;
+    JackProbeClient feed ("vortane-test-feed", 0, capacity), capture ("vortane-test-capture", 2, capacity);
+    ASSERT_TRUE (feed.isOpen() && capture.isOpen());
+    // The holder's device registers every port of the server; its first input and outputs are active.
+    const auto holderInputs = feed.findPorts ("^VORTANE[^:]*:in_1$", JackPortIsInput);
+    const auto holderOutputs = feed.findPorts ("^VORTANE[^:]*:out_[12]$", JackPortIsOutput);
+    ASSERT_EQ (holderInputs.size(), 1u);
+    ASSERT_EQ (holderOutputs.size(), 2u);
+
+    for (const auto& system : feed.findPorts ("^system:capture_", JackPortIsOutput))
+        feed.disconnect (system, holderInputs[0]);
+
+    ASSERT_TRUE (feed.activate() && capture.activate());
+    ASSERT_TRUE (feed.connect (feed.portName (0), holderInputs[0]));
+    ASSERT_TRUE (capture.connect (holderOutputs[0], capture.portName (0)));
+    ASSERT_TRUE (capture.connect (holderOutputs[1], capture.portName (1)));
+
     goLive (*holder);
+
+    // The recording starts once the tone runs through the holder, and lasts about three seconds of
+    // the server's clock.
+    const auto waitForCapture = [&] (int samples)
+    {
+        for (int i = 0; i < 20000 && capture.getNumWritten() < samples; ++i)
+            runMessageLoopFor (1);
+    };
+
+    waitForCapture (rate / 2);
     ASSERT_EQ (holder->startRecording (temp.folder), "");
-    runMessageLoopFor (3000);
+    waitForCapture (rate / 2 + 3 * rate);
     holder->stopRecording (true, {});
+    feed.deactivate();
+    capture.deactivate();
     holder.reset();
 
     auto di = readWav (Holder::getRecordingFile (temp.folder, 1, true));
@@ -58,4 +190,34 @@ TEST (StandaloneOnJackDummy, PrefersJackAndRecordsBothFiles)
     EXPECT_GT (di->lengthInSamples, 2 * 48000) << "less than 2 s reached the files in 3 s";
     EXPECT_LT (di->lengthInSamples, 4 * 48000);
     EXPECT_EQ (di->lengthInSamples % 256, 0) << "whole JACK periods only";
+
+    const auto diSamples = readAll (*di);
+    const auto ampSamples = readAll (*amp);
+    const auto length = diSamples.getNumSamples();
+    const auto step = 1.0f / 8388608.0f; // one step of a 24-bit file
+
+    // Late cycles are allowed a couple of spoilt periods each; without any, every period matches.
+    const auto xruns = feed.getNumXruns() + capture.getNumXruns();
+    const auto allowedUnmatched = 2 * xruns;
+
+    const auto diOffset = findOffsetIn (feed.getSamples (0), feed.getNumWritten(), diSamples.getReadPointer (0), length);
+    ASSERT_GE (diOffset, 0);
+    const auto diComparison = compareByPeriod (feed.getSamples (0), feed.getNumWritten(), diOffset,
+                                               diSamples.getReadPointer (0), length, 256, step);
+    EXPECT_LE (diComparison.unmatchedBlocks, allowedUnmatched) << "the DI file is not the fed tone";
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const auto* file = ampSamples.getReadPointer (ch);
+        ASSERT_GT (peakOf (file, length), 0.01f) << "channel " << ch << ": the tone did not reach the outputs";
+
+        const auto offset = findOffsetIn (capture.getSamples (ch), capture.getNumWritten(), file, length);
+        ASSERT_GE (offset, 0);
+        const auto comparison = compareByPeriod (capture.getSamples (ch), capture.getNumWritten(), offset, file, length, 256, step);
+        std::cout << "Amp channel " << ch << " against the server's output: peak " << comparison.peak << ", rms "
+                  << comparison.rms << ", periods not found " << comparison.unmatchedBlocks << " of "
+                  << (length + 255) / 256 << " (late cycles " << xruns << ")\n";
+        EXPECT_LE (comparison.unmatchedBlocks, allowedUnmatched)
+            << "channel " << ch << ": the Amp file is not what the server received";
+    }
 }
