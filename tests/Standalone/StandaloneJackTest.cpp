@@ -12,24 +12,34 @@
 
 namespace
 {
-/** Where a file's first samples start inside a longer stream the server carried: the offset at
-    which its opening stretch matches the stream best (largest difference smallest). */
-int findOffsetIn (const std::vector<float>& stream, int streamLength, const float* file, int fileLength)
+/** Where a file starts inside a longer stream the server carried. Both begin on a server period,
+    so the file starts on one too: the period whose following stretch holds most of the file's
+    first periods, each within the tolerance (a late cycle may spoil one of them). */
+int findOffsetIn (const std::vector<float>& stream, int streamLength, const float* file, int fileLength, int period,
+                  float tolerance)
 {
-    const auto window = juce::jmin (4096, fileLength);
-    auto bestOffset = -1;
-    auto bestError = std::numeric_limits<float>::max();
+    const auto periodsToTry = juce::jmin (32, fileLength / period);
+    auto bestOffset = -1, bestMatches = 0;
 
-    for (int offset = 0; offset + fileLength <= streamLength; ++offset)
+    for (int offset = 0; offset + period <= streamLength; offset += period)
     {
-        auto error = 0.0f;
+        auto matches = 0;
 
-        for (int i = 0; i < window && error < bestError; ++i)
-            error = juce::jmax (error, std::abs (stream[(size_t) (offset + i)] - file[i]));
-
-        if (error < bestError)
+        for (int k = 0; k < periodsToTry && offset + (k + 1) * period <= streamLength; ++k)
         {
-            bestError = error;
+            const auto* s = stream.data() + offset + k * period;
+            const auto* f = file + k * period;
+            auto i = 0;
+
+            while (i < period && std::abs (s[i] - f[i]) <= tolerance)
+                ++i;
+
+            matches += i == period ? 1 : 0;
+        }
+
+        if (matches > bestMatches)
+        {
+            bestMatches = matches;
             bestOffset = offset;
         }
     }
@@ -100,9 +110,8 @@ BlockComparison compareByPeriod (const std::vector<float>& stream, int streamLen
 
 float peakOf (const float* x, int length)
 {
-    return juce::FloatVectorOperations::findMaximum (x, length) > -juce::FloatVectorOperations::findMinimum (x, length)
-               ? juce::FloatVectorOperations::findMaximum (x, length)
-               : -juce::FloatVectorOperations::findMinimum (x, length);
+    const auto range = juce::FloatVectorOperations::findMinAndMax (x, length);
+    return juce::jmax (-range.getStart(), range.getEnd());
 }
 } // namespace
 
@@ -159,6 +168,11 @@ TEST (StandaloneOnJackDummy, PrefersJackAndRecordsBothFiles)
     ASSERT_TRUE (capture.connect (holderOutputs[0], capture.portName (0)));
     ASSERT_TRUE (capture.connect (holderOutputs[1], capture.portName (1)));
 
+    // The chorus makes the two outputs differ, so that a file channel is found in its own port only.
+    for (auto* parameter : holder->processor->getParameters())
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter); withId != nullptr && withId->paramID == "chorusRackOn")
+            withId->setValueNotifyingHost (1.0f);
+
     goLive (*holder);
 
     // The recording starts once the tone runs through the holder, and lasts about three seconds of
@@ -189,34 +203,43 @@ TEST (StandaloneOnJackDummy, PrefersJackAndRecordsBothFiles)
     // JACK's dummy clock runs in real time: about 3 s reach the files, never more.
     EXPECT_GT (di->lengthInSamples, 2 * 48000) << "less than 2 s reached the files in 3 s";
     EXPECT_LT (di->lengthInSamples, 4 * 48000);
-    EXPECT_EQ (di->lengthInSamples % 256, 0) << "whole JACK periods only";
+    constexpr int period = 256; // the dummy server's
+    EXPECT_EQ (di->lengthInSamples % period, 0) << "whole JACK periods only";
 
     const auto diSamples = readAll (*di);
     const auto ampSamples = readAll (*amp);
     const auto length = diSamples.getNumSamples();
     const auto step = 1.0f / 8388608.0f; // one step of a 24-bit file
 
-    // Late cycles are allowed a couple of spoilt periods each; without any, every period matches.
+    // Late cycles are allowed a couple of spoilt periods each, never a quarter of the file; without
+    // any, every period matches.
     const auto xruns = feed.getNumXruns() + capture.getNumXruns();
-    const auto allowedUnmatched = 2 * xruns;
+    const auto allowedUnmatched = juce::jmin (2 * xruns, length / period / 4);
 
-    const auto diOffset = findOffsetIn (feed.getSamples (0), feed.getNumWritten(), diSamples.getReadPointer (0), length);
+    const auto diOffset = findOffsetIn (feed.getSamples (0), feed.getNumWritten(), diSamples.getReadPointer (0), length, period, step);
     ASSERT_GE (diOffset, 0);
     const auto diComparison = compareByPeriod (feed.getSamples (0), feed.getNumWritten(), diOffset,
-                                               diSamples.getReadPointer (0), length, 256, step);
+                                               diSamples.getReadPointer (0), length, period, step);
     EXPECT_LE (diComparison.unmatchedBlocks, allowedUnmatched) << "the DI file is not the fed tone";
+
+    auto channelDifference = 0.0f;
+
+    for (int i = 0; i < length; ++i)
+        channelDifference = juce::jmax (channelDifference, std::abs (ampSamples.getSample (0, i) - ampSamples.getSample (1, i)));
+
+    EXPECT_GT (channelDifference, 1.0e-3f) << "the two outputs are alike: a swap of the Amp file's channels would pass unseen";
 
     for (int ch = 0; ch < 2; ++ch)
     {
         const auto* file = ampSamples.getReadPointer (ch);
         ASSERT_GT (peakOf (file, length), 0.01f) << "channel " << ch << ": the tone did not reach the outputs";
 
-        const auto offset = findOffsetIn (capture.getSamples (ch), capture.getNumWritten(), file, length);
+        const auto offset = findOffsetIn (capture.getSamples (ch), capture.getNumWritten(), file, length, period, step);
         ASSERT_GE (offset, 0);
-        const auto comparison = compareByPeriod (capture.getSamples (ch), capture.getNumWritten(), offset, file, length, 256, step);
+        const auto comparison = compareByPeriod (capture.getSamples (ch), capture.getNumWritten(), offset, file, length, period, step);
         std::cout << "Amp channel " << ch << " against the server's output: peak " << comparison.peak << ", rms "
                   << comparison.rms << ", periods not found " << comparison.unmatchedBlocks << " of "
-                  << (length + 255) / 256 << " (late cycles " << xruns << ")\n";
+                  << (length + period - 1) / period << " (late cycles " << xruns << ")\n";
         EXPECT_LE (comparison.unmatchedBlocks, allowedUnmatched)
             << "channel " << ch << ": the Amp file is not what the server received";
     }
