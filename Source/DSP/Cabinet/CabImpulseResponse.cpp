@@ -11,15 +11,15 @@
 namespace
 {
 constexpr float trimThresholdDb = -80.0f;
+constexpr float normalisedLevel = 0.125f;
+constexpr float silentEnergy = 1.0e-8f;
+constexpr double levelledRate = 48000.0; // the rate the presets were levelled at
 
 float trimThreshold() noexcept
 {
     static const auto threshold = juce::Decibels::decibelsToGain (trimThresholdDb);
     return threshold;
 }
-constexpr float normalisedLevel = 0.125f;
-constexpr float silentEnergy = 1.0e-8f;
-constexpr double levelledRate = 48000.0; // the rate the presets were levelled at
 
 juce::AudioBuffer<float> resample (juce::AudioBuffer<float>& source, double sourceRate, double targetRate)
 {
@@ -77,8 +77,8 @@ std::vector<float> prepare (const float* samples, int numSamples, double sampleR
     const auto* first = std::find_if (samples, end, isHeard);
     const auto* last = std::find_if (std::make_reverse_iterator (end), std::make_reverse_iterator (first), isHeard).base();
 
-    // A single tap has no shape to resample or to spread over the rate: it is a pure gain, the one
-    // the level gives it at 48 kHz, at every rate.
+    // A single tap has no shape to resample, nor taps that grow in number with the rate: it is a
+    // pure gain, the normalised level with the tap's sign, the same at every rate.
     if (last - first == 1)
         return { std::copysign (normalisedLevel, *first) };
 
