@@ -217,7 +217,7 @@ TEST (StandaloneOnJackDummy, PrefersJackAndRecordsBothFiles)
     const auto allowedUnmatched = juce::jmin (2 * xruns, length / period / 4);
 
     const auto diOffset = findOffsetIn (feed.getSamples (0), feed.getNumWritten(), diSamples.getReadPointer (0), length, period, step);
-    ASSERT_GE (diOffset, 0);
+    ASSERT_GE (diOffset, 0) << "no stretch of the DI file is the fed tone";
     const auto diComparison = compareByPeriod (feed.getSamples (0), feed.getNumWritten(), diOffset,
                                                diSamples.getReadPointer (0), length, period, step);
     EXPECT_LE (diComparison.unmatchedBlocks, allowedUnmatched) << "the DI file is not the fed tone";
@@ -235,7 +235,7 @@ TEST (StandaloneOnJackDummy, PrefersJackAndRecordsBothFiles)
         ASSERT_GT (peakOf (file, length), 0.01f) << "channel " << ch << ": the tone did not reach the outputs";
 
         const auto offset = findOffsetIn (capture.getSamples (ch), capture.getNumWritten(), file, length, period, step);
-        ASSERT_GE (offset, 0);
+        ASSERT_GE (offset, 0) << "channel " << ch << ": no stretch of the Amp file is what the server received";
         const auto comparison = compareByPeriod (capture.getSamples (ch), capture.getNumWritten(), offset, file, length, period, step);
         std::cout << "Amp channel " << ch << " against the server's output: peak " << comparison.peak << ", rms "
                   << comparison.rms << ", periods not found " << comparison.unmatchedBlocks << " of "
