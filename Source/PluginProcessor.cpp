@@ -196,8 +196,14 @@ void VortaneAudioProcessor::requestChangeNotification() noexcept
 
 void VortaneAudioProcessor::serviceCabinetRequests()
 {
+    const int selectedBefore[] = { getCabUserIRIndex (1), getCabUserIRIndex (2) };
+
     ampEngineA.serviceIRRequests();
     ampEngineB.serviceIRRequests();
+
+    // A user response that could not be built took its cabinet back to what plays.
+    if (selectedBefore[0] != getCabUserIRIndex (1) || selectedBefore[1] != getCabUserIRIndex (2))
+        updateUserIrModified();
 }
 
 void VortaneAudioProcessor::handleAsyncUpdate()

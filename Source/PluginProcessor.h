@@ -112,6 +112,10 @@ public:
     /** The user impulse response selected on a cabinet (2 = cabinet 2, else cabinet 1); 0 = factory. */
     int getCabUserIRIndex (int cabinet) const;
 
+    /** The user impulse response a cabinet could not play (0 = none), taken once: its selection went
+        back to what the cabinet plays. Message thread. */
+    int takeFailedCabUserIr (int cabinet);
+
     /** Plays a user impulse response (1-based bank index) in a cabinet of both engines. */
     void selectCabUserIr (int cabinet, int userIndex);
 

@@ -353,6 +353,14 @@ int VortaneAudioProcessor::getCabUserIRIndex (int cabinet) const
     return ampEngineA.getCabUserIndex (cabinet == 2 ? 2 : 1);
 }
 
+int VortaneAudioProcessor::takeFailedCabUserIr (int cabinet)
+{
+    const auto cab = cabinet == 2 ? 2 : 1;
+    const auto failedA = ampEngineA.takeFailedCabUserIndex (cab);
+    const auto failedB = ampEngineB.takeFailedCabUserIndex (cab);
+    return failedA != 0 ? failedA : failedB;
+}
+
 void VortaneAudioProcessor::selectCabUserIr (int cabinet, int userIndex)
 {
     const auto cab = cabinet == 2 ? 2 : 1;

@@ -1,5 +1,7 @@
 #include "UserIRFiles.h"
 
+#include "DSP/Cabinet/CabImpulseResponse.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -215,9 +217,8 @@ Outcome decode (const juce::File& file, OpenFile& opened, AmpCore::UserIRBank::I
         return Outcome::notFinite;
     }
 
-    const auto range = mono.findMinMax (0, 0, length);
-
-    if (range.getStart() == 0.0f && range.getEnd() == 0.0f)
+    // Nothing at the level the cabinet keeps would leave no response to play.
+    if (! CabImpulseResponse::isAudible (folded, length))
     {
         message = quoted + " is silent.";
         return Outcome::silent;

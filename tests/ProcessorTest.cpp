@@ -1,5 +1,7 @@
 #include "Support/TestProcessor.h"
 
+#include "DSP/Cabinet/CabIrTestHelpers.h"
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -173,5 +175,134 @@ TEST_F (ProcessorTest, UnreadableStateChangesNothing)
     processor.setStateInformation (nullptr, 0);
 
     EXPECT_EQ (param ("outputGain").getValue(), before);
+}
+
+/** A plucked, decaying guitar-like tone of the given length. */
+cabtest::Signal pluckedTone (double rate, size_t length)
+{
+    cabtest::Signal x (length);
+
+    for (size_t i = 0; i < length; ++i)
+    {
+        const auto t = (double) i / rate;
+        x[i] = (float) (0.3 * std::exp (-4.0 * t) * (std::sin (juce::MathConstants<double>::twoPi * 110.0 * t)
+                                                      + 0.5 * std::sin (juce::MathConstants<double>::twoPi * 330.0 * t)));
+    }
+
+    return x;
+}
+
+/** A processor on a mono input with the short user responses in its bank and cabinet 2 off, cabinet
+    1 playing user entry `entry` (0: cabinet 1 off too, the cabinets' dry path). Rendered in
+    256-sample blocks with the cabinets serviced between them, as the message thread would. */
+struct UserCabRig
+{
+    UserCabRig (double rateToUse, int entry) : rate (rateToUse)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (juce::AudioChannelSet::mono());
+        layout.outputBuses.add (juce::AudioChannelSet::stereo());
+        processor.setBusesLayout (layout);
+
+        for (const auto& [id, value] : { std::pair { "cab2On", 0.0f }, std::pair { "cab1On", entry > 0 ? 1.0f : 0.0f } })
+            processor.getValueTreeState().getParameter (id)->setValueNotifyingHost (value);
+
+        processor.publishUserIRBank (cabtest::makeShortUserIRs (rate));
+
+        if (entry > 0)
+            processor.selectCabUserIr (1, entry);
+
+        processor.prepareToPlay (rate, blockSize);
+    }
+
+    cabtest::Signal render (const cabtest::Signal& input)
+    {
+        cabtest::Signal output (input.size());
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+
+        for (size_t start = 0; start < input.size(); start += blockSize)
+        {
+            const auto n = (int) std::min ((size_t) blockSize, input.size() - start);
+            buffer.setSize (2, n, false, false, true);
+            buffer.clear();
+            buffer.copyFrom (0, 0, input.data() + start, n);
+            processor.processBlock (buffer, midi);
+            processor.serviceCabinetRequests();
+            std::copy (buffer.getReadPointer (0), buffer.getReadPointer (0) + n, output.begin() + (std::ptrdiff_t) start);
+        }
+
+        return output;
+    }
+
+    static constexpr int blockSize = 256;
+    double rate;
+    VortaneAudioProcessor processor;
+};
+
+// Through the whole chain, a user response that trims to one tap is the cabinets' dry path times
+// its gain (and its sign), at every common rate; two taps are a sound of their own.
+TEST (ProcessorUserCabs, OneTapResponsesScaleTheDryCabinetPath)
+{
+    struct Case
+    {
+        int entry;
+        float gain; // 0: not a pure gain
+    };
+
+    const Case cases[] = { { 1, 0.125f }, { 2, -0.125f }, { 3, 0.0f } };
+
+    for (const auto rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        SCOPED_TRACE (rate);
+        const auto input = pluckedTone (rate, (size_t) (0.4 * rate));
+        const auto settled = (size_t) (0.1 * rate); // fades and parameter ramps of the start are over
+        const auto dry = UserCabRig (rate, 0).render (input);
+        const auto dryPeak = cabtest::largestDifference (dry, cabtest::Signal (dry.size(), 0.0f), settled);
+        ASSERT_GT (dryPeak, 0.01f);
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.entry);
+            const auto output = UserCabRig (rate, c.entry).render (input);
+            auto scaled = dry;
+
+            for (auto& v : scaled)
+                v *= c.gain != 0.0f ? c.gain : 0.125f;
+
+            if (c.gain != 0.0f)
+                EXPECT_LT (cabtest::largestDifference (output, scaled, settled), 1.0e-4f * dryPeak);
+            else
+                EXPECT_GT (cabtest::largestDifference (output, scaled, settled), 0.05f * dryPeak);
+        }
+    }
+}
+
+// Every switch between two user responses, one tap or not, changes what the processor plays.
+TEST (ProcessorUserCabs, EverySwitchBetweenUserResponsesIsHeard)
+{
+    for (const auto rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        SCOPED_TRACE (rate);
+        UserCabRig rig (rate, 4);
+        const auto input = pluckedTone (rate, (size_t) (0.2 * rate));
+        const cabtest::Signal silence ((size_t) (0.05 * rate), 0.0f);
+        cabtest::Signal previous;
+
+        for (const auto entry : cabtest::everySwitchOfFour)
+        {
+            SCOPED_TRACE (entry);
+            rig.processor.selectCabUserIr (1, entry);
+            rig.render (silence);
+            ASSERT_EQ (rig.processor.getCabUserIRIndex (1), entry);
+            ASSERT_EQ (rig.processor.takeFailedCabUserIr (1), 0);
+            auto output = rig.render (input);
+
+            if (! previous.empty())
+                EXPECT_GT (cabtest::largestDifference (output, previous), 0.01f);
+
+            previous = std::move (output);
+        }
+    }
 }
 } // namespace

@@ -80,6 +80,7 @@ TEST_F (UserIRFilesTest, LoadsUsableFilesFoldsStereoAndNamesThemAfterTheFile)
 TEST_F (UserIRFilesTest, UnusablePathsAreSkippedAndReported)
 {
     const auto silent = writeWav ("Silent.wav", 1, 480, 0.0f);
+    const auto inaudible = writeWav ("Whisper.wav", 1, 480, 2.0e-4f); // its one tap lies below -80 dBFS
     const auto tooLong = writeWav ("Long.wav", 1, 11 * 8000, 1.0f, 8000.0);
     const auto wrongExtension = writeWav ("Cab.txt", 1, 480, 1.0f);
     const auto huge = writeHugeHeader ("Huge.wav");
@@ -91,7 +92,7 @@ TEST_F (UserIRFilesTest, UnusablePathsAreSkippedAndReported)
 
     juce::StringArray paths;
 
-    for (const auto& f : { silent, tooLong, wrongExtension, huge, folderNamedLikeAFile, fifo, folder.getChildFile ("Missing.wav") })
+    for (const auto& f : { silent, inaudible, tooLong, wrongExtension, huge, folderNamedLikeAFile, fifo, folder.getChildFile ("Missing.wav") })
         paths.add (f.getFullPathName());
 
     paths.add ("relative/path.wav");

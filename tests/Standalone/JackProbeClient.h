@@ -1,37 +1,45 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
-
 #include <jack/jack.h>
+
+#include <juce_core/juce_core.h>
 
 #include <atomic>
 #include <cmath>
+#include <vector>
 
-/** A JACK client of the test's own on the running server: it plays a steady tone into one port of
-    another client and measures what comes back from one of that client's outputs.
-
-    Threads: JACK's process thread writes the tone and adds up the returning signal in atomics; the
-    test thread connects the ports and reads the sums. */
+/** A JACK client of the test's own that plays a plucked tone out of one port ("feed" mode) or keeps
+    what reaches its input ports ("capture" mode), from its first process cycle on, into buffers it
+    allocated beforehand. Its own process callback runs on the server's thread; the test reads the
+    buffers after deactivate(), which waits for the cycle in progress. */
 class JackProbeClient
 {
 public:
-    JackProbeClient()
+    JackProbeClient (const char* clientName, int numCapturePorts, int capacitySamples)
+        : capacity (capacitySamples)
     {
-        client = jack_client_open ("vortane-probe", JackNoStartServer, nullptr);
+        jack_status_t status {};
+        client = jack_client_open (clientName, JackNoStartServer, &status);
 
         if (client == nullptr)
             return;
 
-        tonePort = jack_port_register (client, "tone", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
-        heardPort = jack_port_register (client, "heard", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-        sampleRate = (double) jack_get_sample_rate (client);
-        jack_set_process_callback (client, process, this);
-
-        if (tonePort == nullptr || heardPort == nullptr || jack_activate (client) != 0)
+        if (numCapturePorts == 0)
         {
-            jack_client_close (client);
-            client = nullptr;
+            ports.push_back (jack_port_register (client, "tone", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0));
+            samples.emplace_back ((size_t) capacity, 0.0f);
         }
+
+        for (int i = 0; i < numCapturePorts; ++i)
+        {
+            const auto name = "capture_" + std::to_string (i + 1);
+            ports.push_back (jack_port_register (client, name.c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0));
+            samples.emplace_back ((size_t) capacity, 0.0f);
+        }
+
+        feeds = numCapturePorts == 0;
+        jack_set_process_callback (client, processCallback, this);
+        jack_set_xrun_callback (client, xrunCallback, this);
     }
 
     ~JackProbeClient()
@@ -40,80 +48,113 @@ public:
             jack_client_close (client);
     }
 
-    bool isOpen() const noexcept { return client != nullptr; }
-
-    /** True once the server lists a port of that full name ("client:port"), waiting up to the time-out. */
-    bool waitForPort (const char* fullName, int timeoutMs) const
+    bool isOpen() const
     {
-        for (int waited = 0; waited < timeoutMs; waited += 50)
-        {
-            if (jack_port_by_name (client, fullName) != nullptr)
-                return true;
+        for (auto* port : ports)
+            if (port == nullptr)
+                return false;
 
-            juce::Thread::sleep (50);
+        return client != nullptr && ! ports.empty();
+    }
+
+    bool activate() { return client != nullptr && jack_activate (client) == 0; }
+    void deactivate()
+    {
+        if (client != nullptr)
+            jack_deactivate (client);
+    }
+
+    std::string portName (int index) const { return jack_port_name (ports[(size_t) index]); }
+
+    bool connect (const std::string& source, const std::string& destination)
+    {
+        return jack_connect (client, source.c_str(), destination.c_str()) == 0;
+    }
+
+    void disconnect (const std::string& source, const std::string& destination)
+    {
+        jack_disconnect (client, source.c_str(), destination.c_str());
+    }
+
+    /** Full names of the ports whose names match the pattern (a regular expression). */
+    std::vector<std::string> findPorts (const char* pattern, unsigned long flags) const
+    {
+        std::vector<std::string> names;
+
+        if (const char** found = jack_get_ports (client, pattern, JACK_DEFAULT_AUDIO_TYPE, flags))
+        {
+            for (auto** name = found; *name != nullptr; ++name)
+                names.emplace_back (*name);
+
+            jack_free (found);
         }
 
-        return false;
+        return names;
     }
 
-    /** Feeds the tone into `input` and listens to `output`. */
-    bool connect (const char* input, const char* output)
+    int getNumWritten() const { return written.load (std::memory_order_acquire); }
+    /** Cycles the server reported as late (on a loaded machine a client can miss its turn). */
+    int getNumXruns() const { return xruns.load (std::memory_order_acquire); }
+    const std::vector<float>& getSamples (int port) const { return samples[(size_t) port]; }
+
+    /** The plucked tone the feed plays: a decaying 110 Hz string with a few partials, plucked
+        every half second. */
+    static float toneAt (int index)
     {
-        return jack_connect (client, jack_port_name (tonePort), input) == 0
-               && jack_connect (client, output, jack_port_name (heardPort)) == 0;
+        constexpr double rate = 48000.0, pluckSamples = 24000.0;
+        const auto sinceLastPluck = std::fmod ((double) index, pluckSamples) / rate;
+        const auto t = index / rate;
+        const auto envelope = std::exp (-6.0 * sinceLastPluck);
+        double sum = 0.0;
+
+        for (int partial = 1; partial <= 5; ++partial)
+            sum += std::sin (juce::MathConstants<double>::twoPi * 110.0 * partial * t) / partial;
+
+        return (float) (0.35 * envelope * sum);
     }
-
-    /** The RMS level of what came back over the next `seconds` of JACK's clock, or -1 when that much
-        did not arrive within the time-out. */
-    double measureReturnLevel (double seconds, int timeoutMs)
-    {
-        const auto wanted = (long) (seconds * sampleRate);
-        const auto firstSample = heardSamples.load();
-        const auto firstEnergy = heardEnergy.load();
-
-        for (int waited = 0; heardSamples.load() - firstSample < wanted; waited += 20)
-        {
-            if (waited >= timeoutMs)
-                return -1.0;
-
-            juce::Thread::sleep (20);
-        }
-
-        // The energy, read last, may hold one block more than the count: too little to matter here.
-        const auto count = heardSamples.load() - firstSample;
-        return std::sqrt ((heardEnergy.load() - firstEnergy) / (double) count);
-    }
-
-    static constexpr float toneLevel = 0.25f;
-    static constexpr double toneHz = 220.0;
 
 private:
-    static int process (jack_nframes_t numFrames, void* arg)
+    static int processCallback (jack_nframes_t numFrames, void* self)
     {
-        auto& self = *static_cast<JackProbeClient*> (arg);
-        auto* out = static_cast<float*> (jack_port_get_buffer (self.tonePort, numFrames));
-        const auto* in = static_cast<const float*> (jack_port_get_buffer (self.heardPort, numFrames));
-        const auto step = juce::MathConstants<double>::twoPi * toneHz / self.sampleRate;
-        double energy = 0.0;
-
-        for (jack_nframes_t i = 0; i < numFrames; ++i)
-        {
-            out[i] = toneLevel * (float) std::sin (self.phase);
-            self.phase = std::fmod (self.phase + step, juce::MathConstants<double>::twoPi);
-            energy += (double) in[i] * (double) in[i];
-        }
-
-        // Only this thread writes the sums.
-        self.heardEnergy.store (self.heardEnergy.load (std::memory_order_relaxed) + energy);
-        self.heardSamples.store (self.heardSamples.load (std::memory_order_relaxed) + (long) numFrames);
+        static_cast<JackProbeClient*> (self)->process ((int) numFrames);
         return 0;
     }
 
+    static int xrunCallback (void* self)
+    {
+        static_cast<JackProbeClient*> (self)->xruns.fetch_add (1, std::memory_order_acq_rel);
+        return 0;
+    }
+
+    void process (int numFrames)
+    {
+        const auto start = written.load (std::memory_order_relaxed);
+        const auto count = juce::jlimit (0, numFrames, capacity - start);
+
+        for (size_t p = 0; p < ports.size(); ++p)
+        {
+            auto* buffer = static_cast<float*> (jack_port_get_buffer (ports[p], (jack_nframes_t) numFrames));
+            auto& kept = samples[p];
+
+            if (feeds)
+            {
+                for (int i = 0; i < numFrames; ++i)
+                    buffer[i] = i < count ? (kept[(size_t) (start + i)] = toneAt (start + i)) : 0.0f;
+            }
+            else
+            {
+                std::copy (buffer, buffer + count, kept.begin() + start);
+            }
+        }
+
+        written.store (start + count, std::memory_order_release);
+    }
+
     jack_client_t* client = nullptr;
-    jack_port_t* tonePort = nullptr;
-    jack_port_t* heardPort = nullptr;
-    double sampleRate = 48000.0;
-    double phase = 0.0;
-    std::atomic<double> heardEnergy { 0.0 };
-    std::atomic<long> heardSamples { 0 };
+    std::vector<jack_port_t*> ports;
+    std::vector<std::vector<float>> samples;
+    bool feeds = false;
+    const int capacity;
+    std::atomic<int> written { 0 };
+    std::atomic<int> xruns { 0 };
 };

@@ -22,6 +22,11 @@ int AmpEngine::getCabUserIndex (int cabinet) const noexcept
     return cabinets.getSlot (cabinet).getUserIndex();
 }
 
+int AmpEngine::takeFailedCabUserIndex (int cabinet) noexcept
+{
+    return cabinets.getSlot (cabinet).takeFailedUserIndex();
+}
+
 void AmpEngine::selectFactoryIR (int cabinet) noexcept
 {
     cabinets.getSlot (cabinet).selectFactoryIR();

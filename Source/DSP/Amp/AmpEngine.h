@@ -40,6 +40,8 @@ public:
 
     /** The cabinet's user impulse-response index (0 = factory); cabinet 2 for 2, else cabinet 1. */
     int getCabUserIndex (int cabinet) const noexcept;
+    /** The user impulse response that the cabinet's slot last failed to build (0 = none), taken once. */
+    int takeFailedCabUserIndex (int cabinet) noexcept;
     void selectFactoryIR (int cabinet) noexcept;
     void selectUserIR (int cabinet, int userIndex) noexcept;
     bool hasPendingIRWork() noexcept;

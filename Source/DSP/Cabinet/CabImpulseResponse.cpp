@@ -15,6 +15,12 @@ constexpr float normalisedLevel = 0.125f;
 constexpr float silentEnergy = 1.0e-8f;
 constexpr double levelledRate = 48000.0; // the rate the presets were levelled at
 
+float trimThreshold() noexcept
+{
+    static const auto threshold = juce::Decibels::decibelsToGain (trimThresholdDb);
+    return threshold;
+}
+
 juce::AudioBuffer<float> resample (juce::AudioBuffer<float>& source, double sourceRate, double targetRate)
 {
     const auto ratio = sourceRate / targetRate;
@@ -55,29 +61,33 @@ Decoded decode (const void* data, size_t size)
     return result;
 }
 
+bool isAudible (const float* samples, int numSamples)
+{
+    return samples != nullptr && numSamples > 0
+        && std::any_of (samples, samples + numSamples, [] (float x) { return std::abs (x) >= trimThreshold(); });
+}
+
 std::vector<float> prepare (const float* samples, int numSamples, double sampleRate, double hostRate)
 {
-    if (samples == nullptr || numSamples <= 0 || ! (sampleRate > 0.0) || ! (hostRate > 0.0))
+    if (! isAudible (samples, numSamples) || ! (sampleRate > 0.0) || ! (hostRate > 0.0))
         return {};
 
-    const auto threshold = juce::Decibels::decibelsToGain (trimThresholdDb);
-    const auto isHeard = [threshold] (float x) { return std::abs (x) >= threshold; };
+    const auto isHeard = [] (float x) { return std::abs (x) >= trimThreshold(); };
     const auto* end = samples + numSamples;
     const auto* first = std::find_if (samples, end, isHeard);
-
-    if (first == end)
-        return {};
-
     const auto* last = std::find_if (std::make_reverse_iterator (end), std::make_reverse_iterator (first), isHeard).base();
+
+    // A single tap has no shape to resample, nor taps that grow in number with the rate: it is a
+    // pure gain, the normalised level with the tap's sign, the same at every rate.
+    if (last - first == 1)
+        return { std::copysign (normalisedLevel, *first) };
+
     juce::AudioBuffer<float> trimmed (1, (int) (last - first));
     trimmed.copyFrom (0, 0, first, trimmed.getNumSamples());
 
     auto atHostRate = sampleRate == hostRate ? trimmed : resample (trimmed, sampleRate, hostRate);
     auto* taps = atHostRate.getWritePointer (0);
     const auto count = atHostRate.getNumSamples();
-
-    if (count <= 1)
-        return {};
 
     // Normalised by the energy of its own taps, a response would sound louder with the root of the
     // host's rate, since that energy grows with the number of taps. So the energy is that of the

@@ -24,7 +24,12 @@ struct Decoded
 
 Decoded decode (const void* data, size_t size);
 
-/** The taps for a host running at hostRate, or none when the response is silent, a single sample,
-    or either rate is not positive. */
+/** True when some sample reaches the level below which the ends are cut: a response without one
+    has nothing left to play. */
+bool isAudible (const float* samples, int numSamples);
+
+/** The taps for a host running at hostRate, or none when the response is not audible or either rate
+    is not positive. A response that trims to one tap is a pure gain: one tap of the normalised
+    level, with the sign of the response, at every rate. */
 std::vector<float> prepare (const float* samples, int numSamples, double sampleRate, double hostRate);
 } // namespace CabImpulseResponse

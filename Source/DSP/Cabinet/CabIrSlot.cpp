@@ -196,6 +196,7 @@ void CabIrSlot::resetLocked()
             convolver->reset();
 
     hasIR.store (false, std::memory_order_release);
+    playing = {};
     activeIsFirst = true;
     factoryIndex.store (1, std::memory_order_release);
     requests.drain();
@@ -256,6 +257,7 @@ void CabIrSlot::loadInitial (int factoryNumber)
     fadeInPending = true;
     fadeInRemaining = fadeInLength = 0;
     fadeInGain = 0.0f;
+    playing = loaded;
     hasIR.store (true, std::memory_order_release);
 }
 
@@ -293,12 +295,38 @@ void CabIrSlot::serviceRequests()
     auto box = build (request);
 
     if (box == nullptr)
+    {
+        if (request.isUser)
+            userBuildFailed (request.userIndex);
+
         return;
+    }
 
     LoadedIR* expected = nullptr;
 
     if (published.compare_exchange_strong (expected, box.get(), std::memory_order_acq_rel))
+    {
         box.release();
+        playing = request;
+    }
+}
+
+void CabIrSlot::userBuildFailed (int n)
+{
+    // The selection goes back to what plays, so that neither the selector nor a saved state names a
+    // response that is not heard; a selection another thread made meanwhile stays. What plays is the
+    // factory cabinet when nothing is loaded, or when the entry that plays is the one that failed (a
+    // replaced bank no longer holds it).
+    const auto playsUser = hasIR.load (std::memory_order_acquire) && playing.isUser && playing.userIndex != n;
+    auto expected = (int32_t) n;
+
+    if (! userIndex.compare_exchange_strong (expected, playsUser ? playing.userIndex : 0, std::memory_order_acq_rel))
+        return;
+
+    failedUserIndex.store (n, std::memory_order_release);
+
+    if (! hasIR.load (std::memory_order_acquire) || ! playing.selectsSameAs (currentSelection()))
+        resyncPending.store (true, std::memory_order_release);
 }
 
 //==============================================================================
@@ -306,7 +334,7 @@ std::unique_ptr<CabIrSlot::LoadedIR> CabIrSlot::buildConvolver (const float* sam
 {
     const auto taps = CabImpulseResponse::prepare (samples, numSamples, sampleRate, spec.sampleRate);
 
-    if (taps.size() <= 1)
+    if (taps.empty())
         return {};
 
     auto box = std::make_unique<LoadedIR>();

@@ -60,6 +60,9 @@ public:
     int getFactoryIndex() const noexcept { return factoryIndex.load (std::memory_order_relaxed); }
     /** The selected user impulse response, 0 when the factory cabinet is selected. */
     int getUserIndex() const noexcept { return userIndex.load (std::memory_order_relaxed); }
+    /** The user impulse response whose build last failed (0 = none), taken once. Its selection then
+        went back to what plays. Message thread. */
+    int takeFailedUserIndex() noexcept { return failedUserIndex.exchange (0, std::memory_order_acq_rel); }
     /** True while anything is queued, published, flagged for a rebuild or waiting to be freed; the
         audio thread asks it at the end of each block to arm the message-thread service. */
     bool hasPendingWork() const noexcept;
@@ -95,6 +98,7 @@ private:
     bool isReadyLocked() const;
     void resetLocked();
     std::unique_ptr<LoadedIR> build (const Request& request);
+    void userBuildFailed (int n);
     std::unique_ptr<LoadedIR> buildFactory (int number);
     std::unique_ptr<LoadedIR> buildUser (int n);
     std::unique_ptr<LoadedIR> buildConvolver (const float* samples, int numSamples, double sampleRate);
@@ -120,6 +124,9 @@ private:
     std::atomic<int32_t> userIndex { 0 };
     std::atomic<LoadedIR*> published { nullptr };
     bool prepared = false;
+    // What the convolver last handed over (or loaded) was built from; under lifecycleLock.
+    Request playing;
+    std::atomic<int32_t> failedUserIndex { 0 };
 
     zelvox::rt::MpscRing<Request, ringSize> requests;
     std::atomic<bool> resyncPending { false };

@@ -28,7 +28,8 @@ juce::String collapseWhitespace (const juce::String& text);
     the processor). A click on the box opens a popup with "Select User IRs", "Reload Factory IRs" and
     the entries. Message thread only; its import's worker never touches it (results arrive through
     posted messages that hold a SafePointer). */
-class CabSelector : public juce::Component
+class CabSelector : public juce::Component,
+                    private juce::Timer
 {
 public:
     static constexpr int factoryMode = 0;
@@ -122,6 +123,10 @@ public:
     };
 
 private:
+    /** A user choice that the cabinet could not play has gone back to what plays: the box shows that
+        again and the user is told. */
+    void timerCallback() override;
+
     void syncFromProcessor();
     void step (bool forward);
     juce::StringArray userNames() const;

@@ -229,6 +229,37 @@ TEST (CabImpulseResponse, FactoryCabinetsSoundAsThroughJuceConvolution)
     }
 }
 
+// What trims to one tap is a pure gain: the normalised level with the response's sign, neither
+// resampled nor scaled with the rate.
+TEST (CabImpulseResponse, OneTapIsAGainAtEveryRate)
+{
+    struct Case
+    {
+        Signal samples;
+        double sourceRate, hostRate;
+        float tap;
+    };
+
+    Signal afterSilence (2048, 0.0f), quiet (3, 0.0f), unitImpulse (2048, 0.0f);
+    afterSilence[700] = -0.9f;
+    quiet[1] = 2.0e-4f;
+    unitImpulse[0] = 0.9f;
+
+    const Case cases[] = {
+        { unitImpulse, 48000.0, 48000.0, 0.125f },   { unitImpulse, 48000.0, 44100.0, 0.125f },
+        { unitImpulse, 48000.0, 96000.0, 0.125f },   { afterSilence, 44100.0, 44100.0, -0.125f },
+        { afterSilence, 96000.0, 48000.0, -0.125f }, { quiet, 44100.0, 96000.0, 0.125f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.sourceRate << " -> " << c.hostRate << ", " << c.samples.size() << " samples");
+        const auto taps = CabImpulseResponse::prepare (c.samples.data(), (int) c.samples.size(), c.sourceRate, c.hostRate);
+        ASSERT_EQ (taps.size(), 1u);
+        EXPECT_FLOAT_EQ (taps[0], c.tap);
+    }
+}
+
 TEST (CabImpulseResponse, TrimsNormalisesAndRefusesWhatIsNotAResponse)
 {
     Signal padded (100, 0.0f);
@@ -244,9 +275,14 @@ TEST (CabImpulseResponse, TrimsNormalisesAndRefusesWhatIsNotAResponse)
     const auto resampled = CabImpulseResponse::prepare (padded.data(), (int) padded.size(), 44100.0, 96000.0);
     EXPECT_EQ (resampled.size(), (size_t) juce::roundToInt (11 * 96000.0 / 44100.0));
 
-    const Signal silent (500, 1.0e-6f), single { 0.0f, 1.0f, 0.0f };
+    const Signal silent (500, 1.0e-6f);
+    EXPECT_FALSE (CabImpulseResponse::isAudible (silent.data(), (int) silent.size()));
     EXPECT_TRUE (CabImpulseResponse::prepare (silent.data(), (int) silent.size(), 48000.0, 48000.0).empty());
-    EXPECT_TRUE (CabImpulseResponse::prepare (single.data(), (int) single.size(), 48000.0, 48000.0).empty());
+
+    // Two taps at 96 kHz come out as one at 44.1 kHz: still a response.
+    const Signal pair { 0.5f, 0.25f };
+    EXPECT_EQ (CabImpulseResponse::prepare (pair.data(), (int) pair.size(), 96000.0, 44100.0).size(), 1u);
+
     EXPECT_TRUE (CabImpulseResponse::prepare (padded.data(), (int) padded.size(), 0.0, 48000.0).empty());
 
     const char notAudio[] = "RIFF....WAVEjunk";

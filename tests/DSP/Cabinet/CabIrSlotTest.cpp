@@ -88,7 +88,7 @@ TEST (CabIrSlot, ClampsCabinetNumbersAndIgnoresRepeats)
     EXPECT_EQ (cabPlayedBy (slot), 9);
 }
 
-TEST (CabIrSlot, UserSelectionRemembersFactoryChangesAndKeepsPlayingOnABadIndex)
+TEST (CabIrSlot, UserSelectionRemembersFactoryChangesAndGoesBackToWhatPlaysOnABadIndex)
 {
     AmpCore::UserIRBank bank;
     AmpCore::UserIRBank::List irs;
@@ -108,9 +108,13 @@ TEST (CabIrSlot, UserSelectionRemembersFactoryChangesAndKeepsPlayingOnABadIndex)
     EXPECT_EQ (slot.getFactoryIndex(), 7);
     EXPECT_FALSE (slot.hasPendingWork());
 
-    slot.selectUserIR (3); // beyond the bank: nothing is built
+    // Beyond the bank: nothing is built, and the selection names what still plays.
+    EXPECT_EQ (slot.takeFailedUserIndex(), 0);
+    slot.selectUserIR (3);
     settle (slot, blockSize);
-    EXPECT_EQ (slot.getUserIndex(), 3);
+    EXPECT_EQ (slot.getUserIndex(), 2);
+    EXPECT_EQ (slot.takeFailedUserIndex(), 3);
+    EXPECT_EQ (slot.takeFailedUserIndex(), 0) << "a failure is reported once";
     EXPECT_GT (correlation (measureImpulseResponse (slot, rate48k, blockSize, userB.size()), userB), 0.999);
 
     slot.selectFactoryIR();
@@ -139,6 +143,87 @@ TEST (CabIrSlot, InitialLoadFallsBackToTheFactoryCabinetAndRetriesTheUserOne)
 
     settle (slot, blockSize);
     EXPECT_GT (correlation (measureImpulseResponse (slot, rate48k, blockSize, user.size()), user), 0.999);
+}
+
+TEST (CabIrSlot, InitialLoadThatCannotPlayTheUserResponseEndsOnTheFactoryCabinet)
+{
+    AmpCore::UserIRBank bank; // stays empty: the retry fails as well
+    CabIrSlot slot;
+    slot.setUserIRBank (&bank);
+    prepareSlot (slot, rate48k, blockSize);
+    slot.selectUserIR (1);
+    slot.loadInitial (4);
+    settle (slot, blockSize);
+
+    EXPECT_EQ (slot.getUserIndex(), 0);
+    EXPECT_EQ (slot.takeFailedUserIndex(), 1);
+    EXPECT_EQ (cabPlayedBy (slot), 4);
+}
+
+// Short user responses at the common rates: what trims to one tap plays the input times its gain
+// (the normalised level, with the response's sign), two taps stay two taps, and every switch
+// between them and a cabinet-like response is heard.
+TEST (CabIrSlot, ShortUserResponsesPlayAndEverySwitchIsHeard)
+{
+    struct Expected
+    {
+        int entry;
+        float gain; // 0: not a pure gain
+    };
+
+    const Expected pureGains[] = { { 1, 0.125f }, { 2, -0.125f } };
+
+    for (const auto rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        SCOPED_TRACE (rate);
+        AmpCore::UserIRBank bank;
+        bank.publish (makeShortUserIRs (rate));
+        LoadedSlot loaded (1, rate, &bank);
+        auto& slot = loaded.slot;
+        const auto input = noise (4096, 11);
+
+        const auto play = [&] (int entry)
+        {
+            slot.selectUserIR (entry);
+            settle (slot, blockSize);
+            EXPECT_EQ (slot.getUserIndex(), entry);
+            EXPECT_EQ (slot.takeFailedUserIndex(), 0);
+            run (slot, Signal ((size_t) (0.1 * rate), 0.0f), blockSize); // the first fade-in, the last tail
+            return run (slot, input, blockSize);
+        };
+
+        for (const auto& expected : pureGains)
+        {
+            SCOPED_TRACE (expected.entry);
+            const auto output = play (expected.entry);
+
+            for (size_t i = 0; i < input.size(); ++i)
+                ASSERT_NEAR (output[i], expected.gain * input[i], 1.0e-6f) << i;
+        }
+
+        slot.selectUserIR (3);
+        const auto twoTaps = measureImpulseResponse (slot, rate, blockSize, 64);
+        const auto first = twoTaps[0];
+        EXPECT_GT (first, 0.01f);
+        EXPECT_NEAR (twoTaps[8], 0.5f * first, 1.0e-6f);
+
+        for (size_t i = 1; i < twoTaps.size(); ++i)
+            if (i != 8)
+                EXPECT_NEAR (twoTaps[i], 0.0f, 1.0e-6f) << i;
+
+        Signal previous;
+
+        for (const auto entry : everySwitchOfFour)
+        {
+            SCOPED_TRACE (entry);
+            auto output = play (entry);
+
+            if (! previous.empty())
+                EXPECT_GT (largestDifference (output, previous), 0.01f);
+
+            previous = std::move (output);
+        }
+    }
 }
 
 TEST (CabIrSlot, WithoutAnImpulseResponseTheOutputIsSilence)

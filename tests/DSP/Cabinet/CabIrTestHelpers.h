@@ -6,7 +6,9 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <random>
+#include <utility>
 #include <vector>
 
 /** Signals, references and drivers shared by the cabinet slot tests. */
@@ -60,6 +62,49 @@ inline AmpCore::UserIRBank::IR makeUserIR (double sampleRate, int length, unsign
     }
 
     return ir;
+}
+
+/** A short user response: silence of the given length with a few taps set. */
+inline AmpCore::UserIRBank::IR makeSparseUserIR (double sampleRate, int length,
+                                                 std::initializer_list<std::pair<int, float>> taps,
+                                                 const juce::String& name)
+{
+    AmpCore::UserIRBank::IR ir;
+    ir.samples.setSize (1, length);
+    ir.samples.clear();
+    ir.sampleRate = sampleRate;
+    ir.name = name;
+    ir.path = "/irs/" + name + ".wav";
+
+    for (const auto& [position, value] : taps)
+        ir.samples.setSample (0, position, value);
+
+    return ir;
+}
+
+/** The short responses a user may import: the usual "no cabinet" impulse, the same later and
+    inverted, and two taps, followed by a cabinet-like response, all at the given rate. */
+inline AmpCore::UserIRBank::List makeShortUserIRs (double sampleRate)
+{
+    AmpCore::UserIRBank::List irs;
+    irs.push_back (makeSparseUserIR (sampleRate, 2048, { { 0, 0.9f } }, "one tap"));
+    irs.push_back (makeSparseUserIR (sampleRate, 2048, { { 300, -0.6f } }, "one tap after silence"));
+    irs.push_back (makeSparseUserIR (sampleRate, 64, { { 0, 0.8f }, { 8, 0.4f } }, "two taps"));
+    irs.push_back (makeUserIR (sampleRate, 2048, 5, "cabinet"));
+    return irs;
+}
+
+/** Every ordered pair of four entries, each switch once: 1 to 2, 2 to 1, 1 to 3 and so on. */
+inline constexpr int everySwitchOfFour[] = { 1, 2, 1, 3, 1, 4, 2, 3, 2, 4, 3, 4, 1 };
+
+inline float largestDifference (const Signal& a, const Signal& b, size_t from = 0)
+{
+    float m = 0.0f;
+
+    for (size_t i = from; i < std::min (a.size(), b.size()); ++i)
+        m = std::max (m, std::abs (a[i] - b[i]));
+
+    return m;
 }
 
 inline Signal toSignal (const juce::AudioBuffer<float>& buffer)

@@ -392,4 +392,34 @@ TEST_F (CabViewInEditorTest, TheEditorShowsTheImportsMessage)
     editor.reset();
     vortane::uitest::dispatchFor (20);
 }
+
+// A user choice the cabinet cannot build (here an entry past the bank) is not claimed: the selector
+// and the processor's state go back to the factory cabinet that still plays, and the player is told
+// in the import's words.
+TEST_F (CabViewInEditorTest, AUserChoiceThatCannotPlayIsNotClaimed)
+{
+    processor->prepareToPlay (48000.0, 256);
+    auto editor = std::make_unique<VortaneAudioProcessorEditor> (*processor);
+    auto* page = dynamic_cast<CabView*> (editor->getCabPage());
+    ASSERT_NE (page, nullptr);
+    auto& selector = *page->getSelector (1);
+
+    publishBank ({ "Only" });
+    selector.selectUserIr (2);
+    EXPECT_EQ (selector.getSourceMode(), CabSelector::userMode);
+
+    for (int waited = 0; waited < 5000 && selector.getSourceMode() == CabSelector::userMode; waited += 5)
+        vortane::uitest::dispatchFor (5);
+
+    EXPECT_EQ (selector.getSourceMode(), CabSelector::factoryMode);
+    EXPECT_EQ (processor->getCabUserIRIndex (1), 0);
+    EXPECT_EQ (processor->getCabUserIRIndex (2), 0);
+    EXPECT_TRUE (showsText (*editor, "1 cabs couldn't be loaded."));
+    EXPECT_EQ (processor->takeFailedCabUserIr (1), 0) << "told once";
+
+    editor->closeAllDialogs();
+    editor.reset();
+    processor->releaseResources();
+    vortane::uitest::dispatchFor (20);
+}
 } // namespace

@@ -14,6 +14,7 @@
 
 #include <csignal>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -564,6 +565,20 @@ void expectStoredRigAndPosition (const juce::PropertiesFile& settings, juce::Rec
 }
 
 /** The line the program prints when it runs without a window; empty when there is none. */
+/** Polls the condition until it holds or the time-out passes. */
+bool waitFor (const std::function<bool()>& condition, int timeoutMs)
+{
+    for (int waited = 0; ! condition(); waited += 20)
+    {
+        if (waited >= timeoutMs)
+            return false;
+
+        juce::Thread::sleep (20);
+    }
+
+    return true;
+}
+
 juce::String headlessLineOf (const juce::String& output)
 {
     for (auto& line : juce::StringArray::fromLines (output))
@@ -677,16 +692,36 @@ TEST (StandaloneProgram, WithoutADisplayItPlaysOnJackUntilTerminated)
         EXPECT_TRUE (line.contains ("(JACK)")) << line;
         EXPECT_TRUE (line.contains ("input live")) << line;
 
-        JackProbeClient probe;
-        ASSERT_TRUE (probe.isOpen());
-        ASSERT_TRUE (probe.waitForPort ("VORTANE:in_1", 30000)) << "the program's JACK client has no input port";
-        ASSERT_TRUE (probe.waitForPort ("VORTANE:out_2", 30000)) << "the program's JACK client has no output ports";
-        ASSERT_TRUE (probe.connect ("VORTANE:in_1", "VORTANE:out_1"));
+        // Half a second of a plucked tone into the first input, and what the first output gives back.
+        constexpr int length = 24000;
+        JackProbeClient feed ("vortane-probe-feed", 0, length), heard ("vortane-probe-heard", 1, length);
+        ASSERT_TRUE (feed.isOpen() && heard.isOpen());
+
+        const auto portsExist = [&heard]
+        {
+            return ! heard.findPorts ("^VORTANE:in_1$", JackPortIsInput).empty()
+                   && ! heard.findPorts ("^VORTANE:out_2$", JackPortIsOutput).empty();
+        };
+        ASSERT_TRUE (waitFor (portsExist, 30000)) << "the program's JACK client has no input or output ports";
+
+        ASSERT_TRUE (heard.activate() && feed.activate());
+        ASSERT_TRUE (feed.connect (feed.portName (0), "VORTANE:in_1"));
+        ASSERT_TRUE (heard.connect ("VORTANE:out_1", heard.portName (0)));
+
+        // A starved machine may take long to run half a second of JACK's clock.
+        ASSERT_TRUE (waitFor ([&heard] { return heard.getNumWritten() >= length; }, 120000))
+            << "the capture did not fill";
+        heard.deactivate();
+        feed.deactivate();
 
         // The dummy capture ports are silent: whatever comes back is the tone through the rig.
-        // A quarter of a second of JACK's clock, which a starved machine may take long to run.
-        const auto level = probe.measureReturnLevel (0.25, 120000);
-        EXPECT_GT (level, 0.01) << "the tone did not come through";
+        const auto& samples = heard.getSamples (0);
+        double energy = 0.0;
+
+        for (auto sample : samples)
+            energy += (double) sample * (double) sample;
+
+        EXPECT_GT (std::sqrt (energy / (double) samples.size()), 0.005) << "the tone did not come through";
 
         EXPECT_EQ (run.signalAndWaitForExit (SIGTERM), 0) << run.getOutput();
     }
