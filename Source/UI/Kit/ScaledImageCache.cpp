@@ -86,9 +86,13 @@ void ScaledImageCache::drawPlaced (juce::Graphics& g, const juce::Image& image, 
 
     if (rebuildNeeded (image, p, covered.getWidth(), covered.getHeight()))
     {
+        // An opaque source filling the copy to its edges stays opaque: it is then copied, not blended.
+        const bool opaque = image.getFormat() == juce::Image::RGB && angle == 0.0f &&
+                            p.local == covered.withZeroOrigin().toFloat();
         source = image;
         placement = p;
-        copy = juce::Image (juce::Image::ARGB, covered.getWidth(), covered.getHeight(), true);
+        copy = juce::Image (opaque ? juce::Image::RGB : juce::Image::ARGB, covered.getWidth(), covered.getHeight(),
+                            true);
         juce::Graphics cg (copy);
         cg.addTransform (turnAbout (angle, p.local));
         cg.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
