@@ -23,7 +23,10 @@ void TabView::paint (juce::Graphics& g)
         return;
     }
 
-    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+    // Opaque: artwork with an alpha channel (softened edges, say) lies on black.
+    if (background.hasAlphaChannel())
+        g.fillAll (juce::Colours::black);
+
     backgroundCopy.draw (g, background, getLocalBounds().toFloat());
 }
 

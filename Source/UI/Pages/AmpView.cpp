@@ -312,10 +312,10 @@ void AmpView::paint (juce::Graphics& g)
     const auto& head = use7170 ? background7170 : background777;
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
 
-    if (head.isValid())
-        headCopy.draw (g, head, getLocalBounds().toFloat());
-    else
+    if (!head.isValid() || head.hasAlphaChannel()) // the page is opaque
         g.fillAll (juce::Colour (0xFF555555));
+
+    headCopy.draw (g, head, getLocalBounds().toFloat());
 
     if (tabBypassAmp == nullptr)
         return;

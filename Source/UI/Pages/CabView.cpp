@@ -645,7 +645,9 @@ void CabView::paint (juce::Graphics& g)
         return;
     }
 
-    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+    if (background.hasAlphaChannel())
+        g.fillAll (juce::Colours::black); // the page is opaque
+
     backgroundCopy.draw (g, background, getLocalBounds().toFloat());
 }
 
