@@ -55,126 +55,128 @@ void BM_CardImageComposited992x576 (benchmark::State& state)
 }
 BENCHMARK (BM_CardImageComposited992x576)->Unit (benchmark::kMillisecond);
 
+// A piece of embedded artwork and a canvas to paint it on.
+struct ArtworkScene
+{
+    ArtworkScene (const char* resource, juce::Image::PixelFormat format, int width, int height) :
+        art (loadEmbeddedImage (resource)), target (format, width, height, true), g (target)
+    {
+    }
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    juce::Image art, target;
+    juce::Graphics g;
+};
+
 // A page's 2x background onto the 992 x 576 page: resampled on every paint, or copied from the copy
 // kept at the drawn size.
 void BM_PageBackgroundResampledEachPaint (benchmark::State& state)
 {
-    juce::ScopedJuceInitialiser_GUI gui;
-    const auto background = loadEmbeddedImage ("VOR_RACK_BG_png");
-    juce::Image target (juce::Image::RGB, 992, 576, true);
-    juce::Graphics g (target);
-    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+    ArtworkScene scene ("VOR_RACK_BG_png", juce::Image::RGB, 992, 576);
+    scene.g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
 
     for (auto _ : state)
-        g.drawImage (background, target.getBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+        scene.g.drawImage (scene.art, {992.0f, 576.0f}, juce::RectanglePlacement::stretchToFit);
 }
 BENCHMARK (BM_PageBackgroundResampledEachPaint)->Unit (benchmark::kMillisecond);
 
 void BM_PageBackgroundFromKeptCopy (benchmark::State& state)
 {
-    juce::ScopedJuceInitialiser_GUI gui;
-    const auto background = loadEmbeddedImage ("VOR_RACK_BG_png");
-    juce::Image target (juce::Image::RGB, 992, 576, true);
-    juce::Graphics g (target);
+    ArtworkScene scene ("VOR_RACK_BG_png", juce::Image::RGB, 992, 576);
     zelvox::ui::ScaledImageCache copy;
-    copy.draw (g, background, target.getBounds().toFloat());
 
     for (auto _ : state)
-        copy.draw (g, background, target.getBounds().toFloat());
+        copy.draw (scene.g, scene.art, {992.0f, 576.0f});
 }
 BENCHMARK (BM_PageBackgroundFromKeptCopy)->Unit (benchmark::kMillisecond);
 
 // A knob face (2x artwork) turned into a 64-pixel knob: turned and resampled on every paint, or
 // copied from the turned copy a knob at rest keeps.
+constexpr float knobAngle = 1.2f;
+const juce::Rectangle<float> knobArea (16.0f, 16.0f, 64.0f, 64.0f);
+
 void BM_KnobFaceTurnedEachPaint (benchmark::State& state)
 {
-    juce::ScopedJuceInitialiser_GUI gui;
-    const auto face = loadEmbeddedImage ("VOR_RACK_REV_KNOB_png");
-    juce::Image target (juce::Image::ARGB, 96, 96, true);
-    juce::Graphics g (target);
-    const juce::Rectangle<float> area (16.0f, 16.0f, 64.0f, 64.0f);
+    ArtworkScene scene ("VOR_RACK_REV_KNOB_png", juce::Image::ARGB, 96, 96);
 
     for (auto _ : state)
     {
-        const juce::Graphics::ScopedSaveState saved (g);
-        g.addTransform (juce::AffineTransform::rotation (1.2f, area.getCentreX(), area.getCentreY()));
-        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-        g.drawImage (face, area, juce::RectanglePlacement::stretchToFit);
+        const juce::Graphics::ScopedSaveState saved (scene.g);
+        scene.g.addTransform (
+            juce::AffineTransform::rotation (knobAngle, knobArea.getCentreX(), knobArea.getCentreY()));
+        scene.g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+        scene.g.drawImage (scene.art, knobArea, juce::RectanglePlacement::stretchToFit);
     }
 }
 BENCHMARK (BM_KnobFaceTurnedEachPaint)->Unit (benchmark::kMicrosecond);
 
 void BM_KnobFaceFromKeptCopy (benchmark::State& state)
 {
-    juce::ScopedJuceInitialiser_GUI gui;
-    const auto face = loadEmbeddedImage ("VOR_RACK_REV_KNOB_png");
-    juce::Image target (juce::Image::ARGB, 96, 96, true);
-    juce::Graphics g (target);
-    const juce::Rectangle<float> area (16.0f, 16.0f, 64.0f, 64.0f);
+    ArtworkScene scene ("VOR_RACK_REV_KNOB_png", juce::Image::ARGB, 96, 96);
     zelvox::ui::ScaledImageCache copy;
 
     for (auto _ : state)
-        copy.drawTurned (g, face, area, 1.2f);
+        copy.drawTurned (scene.g, scene.art, knobArea, knobAngle);
 }
 BENCHMARK (BM_KnobFaceFromKeptCopy)->Unit (benchmark::kMicrosecond);
 
 // One editor tick over 200 tracked components: hover step plus the two sweeps, with running flashes
 // and transitions on a quarter of them.
-void BM_AnimationRegistriesStep200 (benchmark::State& state)
+// 200 hover-tracked components under one root, every fourth one flashing and in a long transition
+// when asked; their entries go with the root.
+struct TrackedComponents
 {
-    juce::ScopedJuceInitialiser_GUI gui;
-    juce::Component root;
-    std::vector<std::unique_ptr<juce::Component>> children;
-
-    for (int i = 0; i < 200; ++i)
+    explicit TrackedComponents (bool animateSome)
     {
-        children.push_back (std::make_unique<juce::Component>());
-        root.addAndMakeVisible (*children.back());
-        zelvox::ui::trackHover (*children.back(), true);
-
-        if (i % 4 == 0)
+        for (int i = 0; i < 200; ++i)
         {
-            zelvox::ui::triggerClickFlash (*children.back());
-            zelvox::ui::startColourTransition (*children.back(), juce::Colours::red, juce::Colours::blue, 1000000);
+            children.push_back (std::make_unique<juce::Component>());
+            root.addAndMakeVisible (*children.back());
+            zelvox::ui::trackHover (*children.back(), true);
+
+            if (animateSome && i % 4 == 0)
+            {
+                zelvox::ui::triggerClickFlash (*children.back());
+                zelvox::ui::startColourTransition (*children.back(), juce::Colours::red, juce::Colours::blue,
+                                                   1000000);
+            }
         }
     }
 
-    for (auto _ : state)
-    {
-        zelvox::ui::stepHoverLevels (1.0f / 60.0f);
-        zelvox::ui::repaintActiveClickFlashes();
-        zelvox::ui::repaintActiveTransitions();
-    }
+    ~TrackedComponents() { zelvox::ui::purgeAnimationRegistries (root); }
 
-    zelvox::ui::purgeAnimationRegistries (root);
+    juce::ScopedJuceInitialiser_GUI gui;
+    juce::Component root;
+    std::vector<std::unique_ptr<juce::Component>> children;
+};
+
+void stepOnce()
+{
+    zelvox::ui::stepHoverLevels (1.0f / 60.0f);
+    zelvox::ui::repaintActiveClickFlashes();
+    zelvox::ui::repaintActiveTransitions();
+}
+
+void BM_AnimationRegistriesStep200 (benchmark::State& state)
+{
+    const TrackedComponents components (true);
+
+    for (auto _ : state)
+        stepOnce();
 }
 BENCHMARK (BM_AnimationRegistriesStep200)->Unit (benchmark::kMicrosecond);
 
 // The same tick at rest: 200 tracked components, every level at its target, no flash or transition.
 void BM_AnimationRegistriesStepAtRest200 (benchmark::State& state)
 {
-    juce::ScopedJuceInitialiser_GUI gui;
-    juce::Component root;
-    std::vector<std::unique_ptr<juce::Component>> children;
-
-    for (int i = 0; i < 200; ++i)
-    {
-        children.push_back (std::make_unique<juce::Component>());
-        root.addAndMakeVisible (*children.back());
-        zelvox::ui::trackHover (*children.back(), true);
-    }
-
-    zelvox::ui::stepHoverLevels (1.0f / 60.0f);
+    const TrackedComponents components (false);
+    stepOnce();
 
     for (auto _ : state)
     {
-        zelvox::ui::stepHoverLevels (1.0f / 60.0f);
-        zelvox::ui::repaintActiveClickFlashes();
-        zelvox::ui::repaintActiveTransitions();
+        stepOnce();
         benchmark::DoNotOptimize (zelvox::ui::areAnimationsRunning());
     }
-
-    zelvox::ui::purgeAnimationRegistries (root);
 }
 BENCHMARK (BM_AnimationRegistriesStepAtRest200)->Unit (benchmark::kMicrosecond);
 } // namespace
