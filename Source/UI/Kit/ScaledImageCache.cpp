@@ -24,37 +24,6 @@ bool ScaledImageCache::rebuildNeeded (const juce::Image& image, const Placement&
            !(p == placement);
 }
 
-const juce::Image& ScaledImageCache::get (const juce::Image& image, int width, int height)
-{
-    if (!image.isValid() || width < 1 || height < 1)
-    {
-        reset();
-        return copy;
-    }
-
-    const Placement p{{(float) width, (float) height}, 0.0f, 1.0f};
-
-    if (rebuildNeeded (image, p, width, height))
-    {
-        source = image;
-        placement = p;
-        copy = juce::Image (juce::Image::ARGB, width, height, true);
-        juce::Graphics g (copy);
-        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-        g.drawImage (image, p.local, juce::RectanglePlacement::stretchToFit);
-        ++rebuilds;
-    }
-
-    return copy;
-}
-
-void ScaledImageCache::reset()
-{
-    source = {};
-    copy = {};
-    placement = {};
-}
-
 void ScaledImageCache::draw (juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area)
 {
     drawPlaced (g, image, area, 0.0f);

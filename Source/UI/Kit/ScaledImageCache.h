@@ -21,13 +21,6 @@ public:
     /** The same, turned by `angle` (radians, clockwise) about the area's centre. */
     void drawTurned (juce::Graphics& g, const juce::Image& source, juce::Rectangle<float> area, float angle);
 
-    /** The source resampled to width x height, made on a change; null for a null source or an empty
-        size. */
-    const juce::Image& get (const juce::Image& source, int width, int height);
-
-    /** Forgets the copy (for example to free its memory). */
-    void reset();
-
     /** How many copies this cache has made: a paint that reuses the copy leaves it unchanged. */
     int getRebuildCount() const noexcept { return rebuilds; }
 

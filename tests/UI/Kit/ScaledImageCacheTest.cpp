@@ -110,7 +110,6 @@ TEST (ScaledImageCache, MakesTheCopyAgainOnlyWhenItsPixelsChange)
         EXPECT_EQ (cache.getRebuildCount(), s.rebuilds);
     }
 
-    EXPECT_EQ (cache.get (second, 32, 64).getBounds(), juce::Rectangle<int> (32, 64));
 }
 
 TEST (ScaledImageCache, AComponentKeepsItsOwnCache)
@@ -132,7 +131,6 @@ TEST (ScaledImageCache, NullSourceOrEmptyAreaDrawsNothing)
         cache.draw (g, makeArtwork (20, 20, 1), {5, 5, 0, 10});
     }
     EXPECT_EQ (vortane::uitest::maxAlpha (canvas, canvas.getBounds()), 0);
-    EXPECT_FALSE (cache.get ({}, 10, 10).isValid());
-    EXPECT_FALSE (cache.get (makeArtwork (8, 8, 1), 0, 10).isValid());
+    EXPECT_EQ (cache.getRebuildCount(), 0);
 }
 } // namespace
