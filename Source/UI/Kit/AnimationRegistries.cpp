@@ -62,6 +62,53 @@ Entry* findEntry (std::vector<Entry>& entries, const juce::Component& component)
     return nullptr;
 }
 
+// Whether a hover step may change anything: false once every level sat at its target, until a
+// pointer event on a tracked component (or a hold, or a new entry) says the targets may have moved.
+bool& hoverMayMove()
+{
+    static bool mayMove = true;
+    return mayMove;
+}
+
+juce::Array<AnimationWakeListener*>& wakeListeners()
+{
+    static juce::Array<AnimationWakeListener*> listeners;
+    return listeners;
+}
+
+void wake()
+{
+    // A copy: a listener may remove itself while told.
+    const auto listeners = wakeListeners();
+
+    for (auto* l : listeners)
+        if (wakeListeners().contains (l))
+            l->animationsWoke();
+}
+
+void hoverTargetsMayHaveMoved()
+{
+    hoverMayMove() = true;
+    wake();
+}
+
+// Listens to every tracked component (and, where the entry includes them, its children): the
+// pointer crossing one of them is what can change a hover target.
+struct PointerWatch : juce::MouseListener
+{
+    void mouseEnter (const juce::MouseEvent&) override { hoverTargetsMayHaveMoved(); }
+    void mouseExit (const juce::MouseEvent&) override { hoverTargetsMayHaveMoved(); }
+    void mouseDown (const juce::MouseEvent&) override { hoverTargetsMayHaveMoved(); }
+    void mouseUp (const juce::MouseEvent&) override { hoverTargetsMayHaveMoved(); }
+};
+
+// Never destroyed: components may still hold it in their listener lists as the process ends.
+PointerWatch& pointerWatch()
+{
+    static auto* watch = new PointerWatch();
+    return *watch;
+}
+
 juce::int32 now()
 {
     return (juce::int32) seams::nowMs();
@@ -107,6 +154,8 @@ void trackHover (juce::Component& component, bool includeChildren)
     e.component = &component;
     e.includeChildren = includeChildren;
     entries.push_back (e);
+    component.addMouseListener (&pointerWatch(), includeChildren);
+    hoverTargetsMayHaveMoved();
 }
 
 void setHoverHeld (juce::Component& component, bool held)
@@ -114,6 +163,7 @@ void setHoverHeld (juce::Component& component, bool held)
     trackHover (component, true);
     findEntry (hoverEntries(), component)->held = held;
     component.repaint();
+    hoverTargetsMayHaveMoved();
 }
 
 float getHoverLevel (const juce::Component& component, bool defaultHovered)
@@ -134,6 +184,13 @@ void stepHoverLevels (float dtSeconds)
 {
     auto& entries = hoverEntries();
     const float maxStep = 4.0f * dtSeconds;
+
+    // Nothing crossed a tracked component since every level settled: the targets are unchanged.
+    // A test's replaced pointer sends no events, so then every step looks.
+    if (!hoverMayMove() && seams::isMouseOverReal())
+        return;
+
+    bool settled = true;
 
     for (int i = (int) entries.size(); --i >= 0;)
     {
@@ -156,7 +213,11 @@ void stepHoverLevels (float dtSeconds)
 
         if (std::abs (e.level - previous) > 0.001f)
             c->repaint();
+
+        settled = settled && e.level == target;
     }
+
+    hoverMayMove() = !settled;
 }
 
 //==============================================================================
@@ -176,6 +237,7 @@ void triggerClickFlash (juce::Component& component)
     e->rise = clickFlashRiseMs;
     e->fall = clickFlashFallMs;
     component.repaint();
+    wake();
 }
 
 float getClickFlashAmount (const juce::Component& component)
@@ -222,6 +284,7 @@ void startColourTransition (juce::Component& component, juce::Colour from, juce:
     e.toText.clear();
     e.isText = false;
     component.repaint();
+    wake();
 }
 
 void startButtonTextTransition (juce::Component& component, const juce::String& from, const juce::String& to,
@@ -234,6 +297,7 @@ void startButtonTextTransition (juce::Component& component, const juce::String& 
     e.toText = to;
     e.isText = true;
     component.repaint();
+    wake();
 }
 
 bool getColourTransition (const juce::Component& component, juce::Colour& colourOut)
@@ -308,6 +372,22 @@ void purgeAnimationRegistries (juce::Component& root)
     purge (hoverEntries(), root);
     purge (flashEntries(), root);
     purge (transitionEntries(), root);
+}
+
+bool areAnimationsRunning()
+{
+    return (hoverMayMove() && !hoverEntries().empty()) || !seams::isMouseOverReal() || !flashEntries().empty() ||
+           !transitionEntries().empty();
+}
+
+void addAnimationWakeListener (AnimationWakeListener& listener)
+{
+    wakeListeners().addIfNotAlreadyThere (&listener);
+}
+
+void removeAnimationWakeListener (AnimationWakeListener& listener)
+{
+    wakeListeners().removeFirstMatchingValue (&listener);
 }
 
 RegistrySizes getAnimationRegistrySizes()

@@ -18,7 +18,9 @@ void setHoverHeld (juce::Component& component, bool held);
 float getHoverLevel (const juce::Component& component, bool defaultHovered);
 juce::Colour blendByHoverLevel (const juce::Component& component, bool defaultHovered, juce::Colour from,
                                 juce::Colour to);
-/** Moves every level towards its target by at most 4 dt and repaints those that moved. */
+/** Moves every level towards its target by at most 4 dt and repaints those that moved. Once every
+    level sits at its target the step does nothing until the pointer enters, leaves or presses a
+    tracked component, a hold changes or a component starts to be tracked. */
 void stepHoverLevels (float dtSeconds);
 
 //==============================================================================
@@ -54,6 +56,22 @@ struct RegistrySizes
 };
 
 RegistrySizes getAnimationRegistrySizes();
+
+/** True while something needs the per-tick driver: a hover level may move, or a click flash or a
+    transition runs. When false, the driver's timer may stop until a wake listener is told. */
+bool areAnimationsRunning();
+
+/** Told on the message thread when something starts to animate: the pointer entered, left or
+    pressed a tracked component, a hover was held or let go, a click flash or a transition began. */
+class AnimationWakeListener
+{
+public:
+    virtual ~AnimationWakeListener() = default;
+    virtual void animationsWoke() = 0;
+};
+
+void addAnimationWakeListener (AnimationWakeListener& listener);
+void removeAnimationWakeListener (AnimationWakeListener& listener);
 
 /** The editor's per-tick driver: dt from the previous tick (limited to 0 .. 0.1 s; 1/60 on the first),
     then the hover step and the two repaint sweeps. */

@@ -26,6 +26,11 @@ bool isMouseOver (const juce::Component& component, bool includeChildren)
     return hooks().mouseOver ? hooks().mouseOver (component, includeChildren) : component.isMouseOver (includeChildren);
 }
 
+bool isMouseOverReal()
+{
+    return !hooks().mouseOver;
+}
+
 juce::ModifierKeys currentModifiers()
 {
     return hooks().modifiers ? hooks().modifiers() : juce::ModifierKeys::currentModifiers;

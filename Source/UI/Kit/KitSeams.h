@@ -19,6 +19,9 @@ double nowMsHiRes();
 /** Component::isMouseOver unless a test replaced it. */
 bool isMouseOver (const juce::Component& component, bool includeChildren);
 
+/** False while a test replaced the pointer: then no mouse event tells when the pointer moved. */
+bool isMouseOverReal();
+
 /** Held modifier keys and buttons, as ModifierKeys::currentModifiers unless a test replaced it. */
 juce::ModifierKeys currentModifiers();
 

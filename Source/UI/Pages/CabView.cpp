@@ -208,7 +208,6 @@ CabView::CabView (VortaneAudioProcessor& p, juce::LookAndFeel* knobLnf)
 
     pageLookAndFeel = std::make_unique<CabViewLNF>();
     setLookAndFeel (pageLookAndFeel.get());
-    setOpaque (false);
     barLookAndFeel = std::make_unique<XYSliderLookAndFeel>();
 
     selector1 = std::make_unique<CabSelector> (processor, "cab1Index", "cab1On", "CAB 1");
@@ -646,17 +645,19 @@ void CabView::paint (juce::Graphics& g)
         return;
     }
 
-    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-    g.drawImage (pageImage, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+    if (pageImage.hasAlphaChannel())
+        g.fillAll (juce::Colours::black); // the page is opaque
+
+    backgroundCopy.draw (g, pageImage, getLocalBounds().toFloat());
 }
 
 void CabView::paintOverChildren (juce::Graphics& g)
 {
     if (isEqActive() && eqLedImage().isValid())
-        g.drawImage (eqLedImage(), eqSwitch.getBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+        eqLedCopy.draw (g, eqLedImage(), eqSwitch.getBounds().toFloat());
 
     if (rawOn (unmudOnRaw) && unmudLedImage().isValid())
-        g.drawImage (unmudLedImage(), unmudSwitch.getBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+        unmudLedCopy.draw (g, unmudLedImage(), unmudSwitch.getBounds().toFloat());
 }
 
 void CabView::resized()

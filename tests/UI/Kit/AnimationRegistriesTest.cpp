@@ -264,4 +264,58 @@ TEST_F (AnimationRegistries, PurgeRemovesTheEditorsDescendantsOnly)
     ui.advance (10);
     EXPECT_GT (getClickFlashAmount (outside), 0.0f);
 }
+
+// With the real pointer (no test hook) a settled registry stops asking for ticks, and what starts an
+// animation wakes the driver.
+TEST_F (AnimationRegistries, AtRestNothingStepsUntilSomethingStartsToMove)
+{
+    auto hooks = seams::getHooks();
+    hooks.mouseOver = {};
+    seams::setHooks (hooks);
+
+    struct Waker : AnimationWakeListener
+    {
+        void animationsWoke() override { ++count; }
+        int count = 0;
+    } waker;
+    addAnimationWakeListener (waker);
+
+    juce::Component c;
+    c.setBounds (0, 0, 20, 20);
+    c.setVisible (true);
+    trackHover (c, true);
+    EXPECT_EQ (waker.count, 1) << "a new entry";
+    EXPECT_TRUE (areAnimationsRunning());
+
+    stepHoverLevels (0.1f);
+    EXPECT_FALSE (areAnimationsRunning()) << "every level at its target";
+
+    setHoverHeld (c, true);
+    EXPECT_EQ (waker.count, 2);
+    auto& repaints = RepaintCounter::attachTo (c);
+
+    for (int i = 0; i < 3; ++i)
+        stepHoverLevels (0.1f);
+    EXPECT_NEAR (getHoverLevel (c, false), 1.0f, 1e-6);
+    EXPECT_FALSE (areAnimationsRunning()) << "risen to the held level";
+
+    const int settledRepaints = repaints.count;
+    stepHoverLevels (0.1f);
+    EXPECT_EQ (repaints.count, settledRepaints) << "a step at rest repaints nothing";
+
+    triggerClickFlash (c);
+    EXPECT_EQ (waker.count, 3);
+    EXPECT_TRUE (areAnimationsRunning());
+    ui.nowMs += clickFlashRiseMs + clickFlashFallMs;
+    repaintActiveClickFlashes();
+    EXPECT_FALSE (areAnimationsRunning()) << "the flash is over";
+
+    startColourTransition (c, juce::Colours::red, juce::Colours::blue, 100);
+    EXPECT_EQ (waker.count, 4);
+    EXPECT_TRUE (areAnimationsRunning());
+
+    removeAnimationWakeListener (waker);
+    triggerClickFlash (c);
+    EXPECT_EQ (waker.count, 4) << "a removed listener hears nothing";
+}
 } // namespace

@@ -114,6 +114,18 @@ TEST (TabView, PaintsItsBackgroundOrBlack)
     const auto image = paintComponent (page);
     EXPECT_EQ (pixelAt (image, 0, 0), juce::Colours::blue) << "stretched over the whole page";
     EXPECT_TRUE (coloursNear (pixelAt (image, 39, 29), juce::Colours::blue, 3));
+
+    // A page is opaque, so the editor beneath it is not repainted: it must then cover every pixel.
+    for (auto* p : {&none, &page})
+    {
+        EXPECT_TRUE (p->isOpaque());
+        const auto painted = paintComponent (*p);
+        int lowest = 255;
+        for (int y = 0; y < painted.getHeight(); ++y)
+            for (int x = 0; x < painted.getWidth(); ++x)
+                lowest = juce::jmin (lowest, (int) painted.getPixelAt (x, y).getAlpha());
+        EXPECT_EQ (lowest, 255);
+    }
 }
 
 TEST (EmbeddedImages, MissingResourcesGiveNullImages)
