@@ -399,7 +399,7 @@ TEST_F (CabViewInEditorTest, TheEditorShowsTheImportsMessage)
 TEST_F (CabViewInEditorTest, AUserChoiceThatCannotPlayIsNotClaimed)
 {
     processor->prepareToPlay (48000.0, 256);
-    auto editor = std::make_unique<VortaneAudioProcessorEditor> (*processor);
+    auto editor = std::make_unique<VortaneAudioProcessorEditor> (*processor, zelvox::editor::makeDefaultEditorParts());
     auto* page = dynamic_cast<CabView*> (editor->getCabPage());
     ASSERT_NE (page, nullptr);
     auto& selector = *page->getSelector (1);
