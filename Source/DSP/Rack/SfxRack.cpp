@@ -49,7 +49,7 @@ void SfxRack::prepare (const juce::dsp::ProcessSpec& spec)
 
     prevDivision = 0;
     cachedBpm = fallbackBpm;
-    prevSync = false;
+    prevSync = syncKnown = false;
     prevTransportStarted = false;
 
     pendingValid = pendingTransportStart = false;
@@ -67,6 +67,7 @@ void SfxRack::reset() noexcept
     chorus.reset();
 
     cachedBpm = fallbackBpm;
+    syncKnown = false;
 
     pendingValid = pendingTransportStart = false;
     frameOffset = 0;
@@ -140,7 +141,13 @@ void SfxRack::applyParameters (const BlockParameters& p, bool transportStart) no
 
     if (p.delayRackOn)
     {
-        if (p.delayRackSync && prevSync && p.delayRackDivision != prevDivision)
+        // A new division while synced jumps to the new time with a crossfade; so does a flip of the
+        // sync switch while the delay sounds, since the time may move by a second or more and a
+        // 25 ms glide over that distance reads the line at several times its speed.
+        const bool divisionChanged = p.delayRackSync && prevSync && p.delayRackDivision != prevDivision;
+        const bool syncFlipped = syncKnown && prevDelayOn && p.delayRackSync != prevSync;
+
+        if (divisionChanged || syncFlipped)
         {
             delay.requestTimeChange ((float) (timeMs * sampleRate / 1000.0), DelayRack::timeJump);
             delay.setSyncGlideSamples (rackRamp::counterLength (sampleRate, syncGlideSeconds));
@@ -198,6 +205,7 @@ void SfxRack::applyParameters (const BlockParameters& p, bool transportStart) no
     prevStereoMode = p.delayRackStereoMode;
     prevDivision = p.delayRackDivision;
     prevSync = p.delayRackSync;
+    syncKnown = true;
     frameModMode = p.delayRackModMode;
     frameStereoMode = p.delayRackStereoMode;
 }

@@ -67,6 +67,7 @@ private:
     rackRamp::Smoother bypassGain;
     juce::AudioBuffer<float> dryBuffer;
     bool prevDelayOn = false, prevReverbOn = false, prevChorusOn = false;
+    bool syncKnown = false; // prevSync holds an update's value, not prepare's
     bool prevModMode = false, prevStereoMode = false;
     int prevDivision = 0;
     bool prevSync = false;
