@@ -399,7 +399,8 @@ const std::vector<RigAutomation>& rigAutomations()
           sweep (ParamIDs::vorFreq, 400.0f, 2500.0f) },
         { "amp treble swept", [] (auto& tree) { setReal (tree, ParamIDs::channelSwitch, 1.0f); },
           sweep (ParamIDs::amp7170Treble, 2.0f, 8.0f) },
-        { "post EQ band swept", [] (auto&) {}, sweep (ParamIDs::eq1k, -9.0f, 9.0f) },
+        { "post EQ band swept", [] (auto& tree) { setReal (tree, ParamIDs::cabEqBypass, 0.0f); },
+          sweep (ParamIDs::eq1k, -9.0f, 9.0f) },
         { "tempo changed under a synced delay",
           [] (auto& tree)
           {
