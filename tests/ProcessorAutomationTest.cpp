@@ -200,13 +200,17 @@ struct Excess
 };
 
 /** Window by window over the change: what the changed render has beyond the held ones. */
-Excess compare (const Case& c, int blockSize, const std::vector<float>& changed, const std::vector<float>& a,
+Excess compare (const Case& c, const std::vector<float>& changed, const std::vector<float>& a,
                 const std::vector<float>& b)
 {
-    // Designs made once per host block step at the block rate; designs made once per control frame
-    // at the frame rate.
-    const double blockHz = rate / blockSize, frameHz = rate / 64.0;
-    const std::vector<double> offsets { blockHz, 2.0 * blockHz, 3.0 * blockHz, frameHz, 2.0 * frameHz };
+    // Designs made once per host block step at the block rate, designs made once per control frame
+    // at the frame rate. Every block size is looked at in the same places, so that the renders at
+    // different block sizes can be compared.
+    std::vector<double> offsets { rate / 64.0, 2.0 * rate / 64.0 };
+
+    for (const int size : hostBlockSizes)
+        for (const double k : { 1.0, 2.0, 3.0 })
+            offsets.push_back (k * rate / size);
 
     // Switches are judged in short windows (a burst of 25 ms must show), sweeps in long ones (a
     // sideband 47 Hz from a harmonic must fall outside the harmonic's lobe).
@@ -239,9 +243,9 @@ constexpr double quieterDuringTimeJumpDb = -13.0;
 constexpr double cabinetsReturnDb = -13.0;
 
 // How far a sweep's sidebands at some host block size may stand above those at 32-sample blocks,
-// whose block rate (1.5 kHz) is far from the tone's neighbourhood. Above that, the host's blocks
-// are heard in the sweep.
-constexpr double sidebandOverFinestBlocksDb = 4.0;
+// whose block rate (1.5 kHz) is far from the tone's neighbourhood: what a sweep spreads around the
+// harmonics is there at every block size; more than that is the host's blocks heard in the sweep.
+constexpr double sidebandOverFinestBlocksDb = 2.5;
 
 const std::vector<Case>& cases()
 {
@@ -294,7 +298,7 @@ TEST (ProcessorAutomation, KnobSweepsAndSwitchFlipsAddNothingEitherSettingLacks)
             const auto a = render (c, blockSize, [&] (int) { return c.from; });
             const auto b = render (c, blockSize, [&] (int) { return c.to; });
             const auto changed = render (c, blockSize, [&] (int s) { return valueOf (c, s); });
-            const auto e = compare (c, blockSize, changed, a, b);
+            const auto e = compare (c, changed, a, b);
 
             if (blockSize == hostBlockSizes[0])
                 finest = e.sideband;
