@@ -247,7 +247,7 @@ private:
     void applyUnmudSettings() noexcept;
 
     void processChunk (juce::AudioBuffer<float>& chunk, int hostBlockSamples) noexcept;
-    void followHostTempo (int tempoSteps) noexcept;
+    void followHostTempo() noexcept;
     void runMonoRoute (juce::AudioBuffer<float>& chunk, int numSamples, int numOutputs, bool rackActive) noexcept;
     void runDualMonoRoute (juce::AudioBuffer<float>& chunk, int numSamples, bool rackActive) noexcept;
     void processUnmud (UnmudProcessor& unmud, juce::AudioBuffer<float>& mono, int numSamples) noexcept;
@@ -342,8 +342,6 @@ private:
 
     CachedParameters cached;
 
-    juce::SmoothedValue<float> hostTempo;
-    bool hostTempoReady = false;
     float lastHostBpm = 120.0f;
     bool wasPlaying = false;
     std::atomic<int32_t> forcedRefreshCount { 0 };

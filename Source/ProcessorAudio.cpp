@@ -4,7 +4,6 @@
 
 namespace
 {
-constexpr float tempoRampSeconds = 0.3f;
 constexpr float outputGainRampSeconds = 0.023f;
 constexpr float tunerMuteSeconds = 0.03f;
 constexpr double tunerFifoSeconds = 0.45;
@@ -42,10 +41,6 @@ void VortaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
     processedSampleCount.store (0);
     lastSeenSampleCount = 0;
     idleMeterTicks = 0;
-
-    hostTempo.reset ((int) std::floor (sampleRate * (double) tempoRampSeconds));
-    hostTempo.setCurrentAndTargetValue (lastHostBpm);
-    hostTempoReady = true;
 
     monoSpec = { sampleRate, (juce::uint32) preparedBlockSize, 1 };
 
@@ -161,7 +156,6 @@ void VortaneAudioProcessor::releaseResources()
     unmudA.reset();
     unmudB.reset();
 
-    hostTempoReady = false;
     lastHostBpm = 120.0f;
     processedSampleCount.store (0);
     lastSeenSampleCount = 0;
@@ -214,7 +208,6 @@ void VortaneAudioProcessor::processChunk (juce::AudioBuffer<float>& chunk, int h
     const auto numInputs = getTotalNumInputChannels();
     const auto numOutputs = getTotalNumOutputChannels();
     const bool first = hostBlockSamples > 0;
-    const auto tempoSteps = first ? hostBlockSamples : n;
 
     if (preparedSampleRate <= 0.0)
     {
@@ -292,7 +285,7 @@ void VortaneAudioProcessor::processChunk (juce::AudioBuffer<float>& chunk, int h
     {
         if (blockParameters.delayRackSync && blockParameters.delayRackOn)
         {
-            followHostTempo (tempoSteps);
+            followHostTempo();
 
             if (! full && ! rackChanged)
                 sfxRack.updateParameters (blockParameters, stereoSpec);
@@ -346,7 +339,7 @@ void VortaneAudioProcessor::processChunk (juce::AudioBuffer<float>& chunk, int h
         poller.pending.store (true);
 }
 
-void VortaneAudioProcessor::followHostTempo (int tempoSteps) noexcept
+void VortaneAudioProcessor::followHostTempo() noexcept
 {
     if (auto* hostPlayHead = getPlayHead())
         if (const auto position = hostPlayHead->getPosition())
@@ -354,24 +347,9 @@ void VortaneAudioProcessor::followHostTempo (int tempoSteps) noexcept
                 if (std::isfinite (*bpm) && *bpm > 1.0)
                     lastHostBpm = (float) *bpm;
 
-    const auto target = lastHostBpm > 1.0f ? lastHostBpm : 120.0f;
-
-    if (! hostTempoReady)
-    {
-        const auto rate = preparedSampleRate > 0.0 ? preparedSampleRate : 44100.0;
-        hostTempo.reset ((int) std::floor (rate * (double) tempoRampSeconds));
-        hostTempo.setCurrentAndTargetValue (target);
-        hostTempoReady = true;
-    }
-    else
-    {
-        hostTempo.setTargetValue (target);
-    }
-
-    blockParameters.hostBpm = hostTempo.getNextValue();
-
-    if (tempoSteps > 1)
-        hostTempo.skip (tempoSteps - 1);
+    // The rack glides to a new tempo on its own control frames, so that the synced delay time
+    // moves the same way whatever the host's block size.
+    blockParameters.hostBpm = lastHostBpm > 1.0f ? lastHostBpm : 120.0f;
 }
 
 //==============================================================================

@@ -250,9 +250,8 @@ TEST_F (PlumbingTest, LongHostBlocksAreChunkedAndConsumeTheirFlagsOnce)
 
     processSilence (hostBlock);
 
-    // The tempo ramp (0.3 s) advanced by whole host blocks: the second block reads step hostBlock + 1.
-    const auto rampSteps = std::floor (48000.0 * 0.3f);
-    EXPECT_NEAR (snapshot().hostBpm, 120.0 - 30.0 * (hostBlock + 1) / rampSteps, 1.0e-3);
+    // The snapshot carries the host's tempo; the rack glides to it on its own control frames.
+    EXPECT_FLOAT_EQ (snapshot().hostBpm, 90.0f);
     processor.setPlayHead (nullptr);
 }
 

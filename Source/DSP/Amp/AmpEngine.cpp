@@ -1,8 +1,13 @@
 #include "DSP/Amp/AmpEngine.h"
 
+#include <type_traits>
+
 namespace
 {
 constexpr float switchRampSeconds = 0.023f;
+
+// Taken at every frame start on the audio thread: the copy must not allocate.
+static_assert (std::is_trivially_copyable_v<BlockParameters>);
 } // namespace
 
 void AmpEngine::requestFactoryIRs (int cab1Number, int cab2Number) noexcept
@@ -79,6 +84,7 @@ void AmpEngine::prepare (const juce::dsp::ProcessSpec& newSpec)
 
     fixedCoefficientsDirty = false;
     frameOffset = 0;
+    updatePending = designsGliding = false;
     prepared = true;
     invalidateCoefficientCaches();
 }
@@ -103,10 +109,11 @@ void AmpEngine::reset() noexcept
     room.reset();
 
     frameOffset = 0;
+    designsGliding = false;
     invalidateCoefficientCaches();
 }
 
-void AmpEngine::updateParameters (const BlockParameters& params, double newSampleRate) noexcept
+void AmpEngine::updateParameters (const BlockParameters&, double newSampleRate) noexcept
 {
     if (newSampleRate != sampleRate)
     {
@@ -115,17 +122,23 @@ void AmpEngine::updateParameters (const BlockParameters& params, double newSampl
         invalidateCoefficientCaches();
     }
 
+    // Taken up at the next frame start, with the snapshot the frame runs on.
+    updatePending = true;
+}
+
+void AmpEngine::applyParameters (const BlockParameters& params) noexcept
+{
     gate.updateParameters (params, sampleRate);
     envelopes.settleKnobRampsOnFirstUse (params);
 
     ampSection.follow (! params.tabBypassAmp);
     cabinets.followBypass (params.cabBypass);
-    updateCoefficients (params);
+    designsGliding = updateCoefficients (params);
     room.updateParameters (params);
     cabinets.updateLevels (params);
 }
 
-void AmpEngine::updateCoefficients (const BlockParameters& params) noexcept
+bool AmpEngine::updateCoefficients (const BlockParameters& params) noexcept
 {
     if (fixedCoefficientsDirty)
     {
@@ -135,11 +148,16 @@ void AmpEngine::updateCoefficients (const BlockParameters& params) noexcept
 
     toneStack7170.setSampleRate (sampleRate);
     toneStack7170.setLayout (params.toneStackVariant, params.toneStackMode);
-    preamp7170.updateCoefficients (params, sampleRate);
-    inputStage.updateCoefficients (params, sampleRate);
     preamp777.updateCoefficients (envelopes.powerType().current(), sampleRate);
-    overdrive.updateCoefficients (params, sampleRate);
-    driveBand.updateCoefficients (params, sampleRate);
+    return stepDesigns (params);
+}
+
+bool AmpEngine::stepDesigns (const BlockParameters& params) noexcept
+{
+    bool gliding = preamp7170.updateCoefficients (params, sampleRate);
+    gliding = inputStage.updateCoefficients (params, sampleRate) || gliding;
+    gliding = overdrive.updateCoefficients (params, sampleRate) || gliding;
+    return driveBand.updateCoefficients (params, sampleRate) || gliding;
 }
 
 void AmpEngine::designFixedFilters() noexcept
@@ -179,10 +197,29 @@ void AmpEngine::process (const juce::dsp::ProcessContextReplacing<float>& contex
 
     for (size_t done = 0; done < n;)
     {
+        if (frameOffset == 0)
+            beginFrame (params);
+
         const ControlFrame frame { frameOffset, juce::jmin (n - done, ControlFrame::length - frameOffset) };
-        processPiece (block.getSubBlock (done, frame.samples), params, frame);
+        processPiece (block.getSubBlock (done, frame.samples), frameParams, frame);
         frameOffset = (frameOffset + frame.samples) % ControlFrame::length;
         done += frame.samples;
+    }
+}
+
+void AmpEngine::beginFrame (const BlockParameters& params) noexcept
+{
+    // A frame runs on the snapshot it starts with, whenever the host's block brought it.
+    frameParams = params;
+
+    if (updatePending)
+    {
+        updatePending = false;
+        applyParameters (frameParams);
+    }
+    else if (designsGliding)
+    {
+        designsGliding = stepDesigns (frameParams);
     }
 }
 

@@ -56,8 +56,8 @@ public:
     /** Clears all state; the next block starts settled on the snapshot it is given. */
     void reset() noexcept;
 
-    /** After each full snapshot refresh: timing, first-use settles, filter designs, room and
-        cabinet levels. */
+    /** After each full snapshot refresh: timing at once; first-use settles, filter designs, room
+        and cabinet levels at the next control frame start, from the snapshot that frame runs on. */
     void updateParameters (const BlockParameters& params, double newSampleRate) noexcept;
 
     /** Processes channel 0 of the context's block in place. Any block length is accepted; before
@@ -65,7 +65,12 @@ public:
     void process (const juce::dsp::ProcessContextReplacing<float>& context, const BlockParameters& params) noexcept;
 
 private:
-    void updateCoefficients (const BlockParameters& params) noexcept;
+    void applyParameters (const BlockParameters& params) noexcept;
+    bool updateCoefficients (const BlockParameters& params) noexcept;
+
+    /** The filter designs that follow knobs, one glide step; true while one still glides. */
+    bool stepDesigns (const BlockParameters& params) noexcept;
+    void beginFrame (const BlockParameters& params) noexcept;
     void designFixedFilters() noexcept;
     void invalidateCoefficientCaches() noexcept;
     void processPiece (juce::dsp::AudioBlock<float> block, const BlockParameters& params, ControlFrame frame) noexcept;
@@ -91,7 +96,10 @@ private:
 
     juce::dsp::ProcessSpec spec {};
     double sampleRate = 0.0;
+    BlockParameters frameParams {};
     bool fixedCoefficientsDirty = false;
+    bool updatePending = false;
+    bool designsGliding = false;
     bool prepared = false;
     size_t frameOffset = 0;
 };

@@ -15,12 +15,15 @@ constexpr float qPerDb = 0.05f;
 constexpr float runningWeight = 1.0e-4f;
 } // namespace
 
-void DriveBand::updateCoefficients (const BlockParameters& params, double sampleRate) noexcept
+bool DriveBand::updateCoefficients (const BlockParameters& params, double sampleRate) noexcept
 {
-    const auto hz = juce::jlimit (lowestHz, highestHz, params.vorFreq);
-    const auto q = params.vorDriveDb <= narrowingStartsDb
-                       ? wideQ
-                       : wideQ + qPerDb * (juce::jmin (params.vorDriveDb, narrowingEndsDb) - narrowingStartsDb);
+    freqGlide.setTarget (juce::jlimit (lowestHz, highestHz, params.vorFreq), sampleRate);
+    qGlide.setTarget (params.vorDriveDb <= narrowingStartsDb
+                          ? wideQ
+                          : wideQ + qPerDb * (juce::jmin (params.vorDriveDb, narrowingEndsDb) - narrowingStartsDb),
+                      sampleRate);
+    const auto hz = freqGlide.advance();
+    const auto q = qGlide.advance();
 
     if (FilterDesign::moved (freqCache, hz) || FilterDesign::moved (qCache, q))
     {
@@ -28,11 +31,15 @@ void DriveBand::updateCoefficients (const BlockParameters& params, double sample
         qCache = q;
         FilterDesign::assign (shiBand, FilterDesign::bandPass (sampleRate, hz, q));
     }
+
+    return freqGlide.isGliding() || qGlide.isGliding();
 }
 
 void DriveBand::invalidateCaches() noexcept
 {
     freqCache = qCache = FilterDesign::cacheUnset;
+    freqGlide.forget();
+    qGlide.forget();
 }
 
 void DriveBand::prepare (const juce::dsp::ProcessSpec& spec)

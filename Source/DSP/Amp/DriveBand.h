@@ -3,6 +3,7 @@
 #include "BlockParameters.h"
 #include "DSP/Amp/Waveshapers.h"
 #include "DSP/Common/FilterDesign.h"
+#include "DSP/Common/FrameGlide.h"
 #include "DSP/Common/SmoothedDbGain.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -13,7 +14,9 @@
 class DriveBand
 {
 public:
-    void updateCoefficients (const BlockParameters& params, double sampleRate) noexcept;
+    /** Once per control frame while a design moves: the band glides toward the snapshot's frequency
+        and width. Returns true while it still glides. */
+    bool updateCoefficients (const BlockParameters& params, double sampleRate) noexcept;
     void invalidateCaches() noexcept;
 
     /** End of a control frame: sets filter states within 1e-8 of zero to zero. */
@@ -32,6 +35,7 @@ private:
     Waveshapers::Shaper<Waveshapers::clippedCubic> shiShaper {};
     juce::SmoothedValue<float> shiAmount, shiMix;
     juce::AudioBuffer<float> band;
+    FrameGlide freqGlide, qGlide;
     float freqCache = FilterDesign::cacheUnset;
     float qCache = FilterDesign::cacheUnset;
 };

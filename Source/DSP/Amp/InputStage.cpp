@@ -15,12 +15,14 @@ constexpr float newHpfMinHz = 20.0f;
 constexpr float newHpfMaxHz = 20000.0f;
 } // namespace
 
-void InputStage::updateCoefficients (const BlockParameters& params, double sampleRate) noexcept
+bool InputStage::updateCoefficients (const BlockParameters& params, double sampleRate) noexcept
 {
     // The 7170 has fixed corners of its own; while the 777 is selected its pair sits at hpfInputNew.
     const auto newHz = juce::jlimit (newHpfMinHz, newHpfMaxHz, params.hpfInputNew);
-    const auto offHz = params.channelSwitch ? hpf7170OffHz : newHz;
-    const auto onHz = params.channelSwitch ? hpf7170OnHz : newHz;
+    offGlide.setTarget (params.channelSwitch ? hpf7170OffHz : newHz, sampleRate);
+    onGlide.setTarget (params.channelSwitch ? hpf7170OnHz : newHz, sampleRate);
+    const auto offHz = offGlide.advance();
+    const auto onHz = onGlide.advance();
 
     if (FilterDesign::moved (hpf7170OffCache, offHz))
     {
@@ -33,6 +35,8 @@ void InputStage::updateCoefficients (const BlockParameters& params, double sampl
         hpf7170OnCache = onHz;
         FilterDesign::assign (hpf7170On, FilterDesign::highPass (sampleRate, onHz, FilterDesign::butterworthQ));
     }
+
+    return offGlide.isGliding() || onGlide.isGliding();
 }
 
 void InputStage::designFixedFilters (double sampleRate) noexcept
@@ -44,6 +48,8 @@ void InputStage::designFixedFilters (double sampleRate) noexcept
 void InputStage::invalidateCaches() noexcept
 {
     hpf7170OffCache = hpf7170OnCache = FilterDesign::cacheUnset;
+    offGlide.forget();
+    onGlide.forget();
 }
 
 void InputStage::prepare (const juce::dsp::ProcessSpec& spec)

@@ -2,6 +2,7 @@
 
 #include "BlockParameters.h"
 #include "DSP/Common/FilterDesign.h"
+#include "DSP/Common/FrameGlide.h"
 #include "DSP/Common/SmoothedDbGain.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -12,7 +13,9 @@ class InputStage
 {
 public:
     /** Designs the filters that follow parameters; unchanged inputs keep their designs. */
-    void updateCoefficients (const BlockParameters& params, double sampleRate) noexcept;
+    /** Once per control frame while a design moves: the designs glide toward the snapshot's
+        values. Returns true while one still glides. */
+    bool updateCoefficients (const BlockParameters& params, double sampleRate) noexcept;
 
     /** Designs the filters that depend on the sample rate only. */
     void designFixedFilters (double sampleRate) noexcept;
@@ -31,6 +34,7 @@ private:
     FilterDesign::Filter hpf777Off, hpf777On, hpf7170Off, hpf7170On;
     SmoothedDbGain inputStage;
     juce::SmoothedValue<float> hpfMix;
+    FrameGlide offGlide, onGlide;
     float hpf7170OffCache = FilterDesign::cacheUnset;
     float hpf7170OnCache = FilterDesign::cacheUnset;
 };

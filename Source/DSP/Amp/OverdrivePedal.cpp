@@ -27,9 +27,12 @@ float steepness (float g) noexcept
 }
 } // namespace
 
-void OverdrivePedal::updateCoefficients (const BlockParameters& params, double sampleRate) noexcept
+bool OverdrivePedal::updateCoefficients (const BlockParameters& params, double sampleRate) noexcept
 {
-    const auto preHz = params.overdrivePedalVintageMode ? preHpfVintageHz : preHpfModernHz;
+    preHpfGlide.setTarget (params.overdrivePedalVintageMode ? preHpfVintageHz : preHpfModernHz, sampleRate);
+    toneGlide.setTarget (juce::jlimit (knobMin, knobMax, params.overdrivePedalTone), sampleRate);
+    biteGlide.setTarget (juce::jlimit (knobMin, knobMax, params.overdrivePedalBite), sampleRate);
+    const auto preHz = preHpfGlide.advance();
 
     if (FilterDesign::moved (preHpfCache, preHz))
     {
@@ -37,7 +40,7 @@ void OverdrivePedal::updateCoefficients (const BlockParameters& params, double s
         FilterDesign::assign (odPreHpf, FilterDesign::highPass (sampleRate, preHz, preHpfQ));
     }
 
-    const auto t = juce::jlimit (knobMin, knobMax, params.overdrivePedalTone);
+    const auto t = toneGlide.advance();
 
     if (FilterDesign::moved (toneCache, t))
     {
@@ -46,13 +49,15 @@ void OverdrivePedal::updateCoefficients (const BlockParameters& params, double s
                                                                 toneBaseQ + toneQPerStep * t));
     }
 
-    const auto b = juce::jlimit (knobMin, knobMax, params.overdrivePedalBite);
+    const auto b = biteGlide.advance();
 
     if (FilterDesign::moved (biteCache, b))
     {
         biteCache = b;
         FilterDesign::assign (odBitePeak, FilterDesign::peak (sampleRate, biteHz, biteQ, biteDbPerStep * b));
     }
+
+    return preHpfGlide.isGliding() || toneGlide.isGliding() || biteGlide.isGliding();
 }
 
 void OverdrivePedal::designFixedFilters (double sampleRate) noexcept
@@ -63,6 +68,9 @@ void OverdrivePedal::designFixedFilters (double sampleRate) noexcept
 void OverdrivePedal::invalidateCaches() noexcept
 {
     preHpfCache = toneCache = biteCache = FilterDesign::cacheUnset;
+
+    for (auto* glide : { &preHpfGlide, &toneGlide, &biteGlide })
+        glide->forget();
 }
 
 void OverdrivePedal::prepare (const juce::dsp::ProcessSpec& spec)

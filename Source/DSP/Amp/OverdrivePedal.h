@@ -4,6 +4,7 @@
 #include "DSP/Amp/StageCrossfade.h"
 #include "DSP/Common/DspHelpers.h"
 #include "DSP/Common/FilterDesign.h"
+#include "DSP/Common/FrameGlide.h"
 #include "DSP/Common/SmoothedDbGain.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -14,7 +15,9 @@
 class OverdrivePedal
 {
 public:
-    void updateCoefficients (const BlockParameters& params, double sampleRate) noexcept;
+    /** Once per control frame while a design moves: the designs glide toward the snapshot's
+        values. Returns true while one still glides. */
+    bool updateCoefficients (const BlockParameters& params, double sampleRate) noexcept;
     void designFixedFilters (double sampleRate) noexcept;
     void invalidateCaches() noexcept;
 
@@ -31,6 +34,7 @@ private:
     StageCrossfade odMix;
     // The drive knob also sets the tanh steepness; ramping it keeps a turned knob from clicking.
     SettlingRamp drive;
+    FrameGlide preHpfGlide, toneGlide, biteGlide;
     float preHpfCache = FilterDesign::cacheUnset;
     float toneCache = FilterDesign::cacheUnset;
     float biteCache = FilterDesign::cacheUnset;

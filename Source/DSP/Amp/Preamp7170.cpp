@@ -62,22 +62,26 @@ void tanhStage (juce::dsp::AudioBlock<float> block, float drive, StageBias bias,
 }
 } // namespace
 
-void Preamp7170::updateCoefficients (const BlockParameters& params, double newSampleRate) noexcept
+bool Preamp7170::updateCoefficients (const BlockParameters& params, double newSampleRate) noexcept
 {
     sampleRate = newSampleRate;
 
     const auto lpfTop = juce::jmin ((float) (lpfMaxFraction * sampleRate), lpfMaxHz);
-    const auto lpfHz =
-        params.preampLowPassFreq < lowestCornerHz ? lowestCornerHz : juce::jmin (params.preampLowPassFreq, lpfTop);
+    lowPassGlide.setTarget (
+        params.preampLowPassFreq < lowestCornerHz ? lowestCornerHz : juce::jmin (params.preampLowPassFreq, lpfTop),
+        sampleRate);
+    const auto lpfHz = lowPassGlide.advance();
 
     if (FilterDesign::moved (preampLpfCache, lpfHz))
     {
         preampLpfCache = lpfHz;
         FilterDesign::assign (preampLpf, FilterDesign::lowPass (sampleRate, lpfHz, FilterDesign::butterworthQ));
     }
+
+    return lowPassGlide.isGliding();
 }
 
-void Preamp7170::designSwitchedFilters (const BlockParameters& params, float tight) noexcept
+void Preamp7170::designSwitchedFilters (const BlockParameters& params, float tight, bool startsFrame) noexcept
 {
     // The bright peak (+10 to +15 dB) and the tight corner of the preamp high-pass (up to 215 Hz) move
     // with their switches' ramps, one design per control frame, so that the switches fade.
@@ -89,7 +93,9 @@ void Preamp7170::designSwitchedFilters (const BlockParameters& params, float tig
         FilterDesign::assign (brightPeak7170, FilterDesign::peak (sampleRate, brightPeakHz, brightPeakQ, brightDb));
     }
 
-    const auto baseHz = juce::jmax (lowestCornerHz, params.preampHighPassFreq);
+    // The corner knob glides one step per frame as well.
+    highPassGlide.setTarget (juce::jmax (lowestCornerHz, params.preampHighPassFreq), sampleRate);
+    const auto baseHz = startsFrame ? highPassGlide.advance() : highPassGlide.current();
     const auto hpfHz = params.channelSwitch ? baseHz + (djentHpfHz - baseHz) * tight : baseHz;
 
     if (FilterDesign::moved (preampHpfCache, hpfHz))
@@ -107,6 +113,8 @@ void Preamp7170::designFixedFilters (double rate) noexcept
 void Preamp7170::invalidateCaches() noexcept
 {
     brightCache = preampHpfCache = preampLpfCache = FilterDesign::cacheUnset;
+    lowPassGlide.forget();
+    highPassGlide.forget();
 }
 
 void Preamp7170::prepare (const juce::dsp::ProcessSpec& spec)
@@ -156,7 +164,7 @@ void Preamp7170::process (juce::dsp::AudioBlock<float> block, const BlockParamet
     if (frame.startsFrame())
         brightAtFrameStart = preShaperMix.getCurrentValue();
 
-    designSwitchedFilters (params, envelopes.tightAtFrameStart());
+    designSwitchedFilters (params, envelopes.tightAtFrameStart(), frame.startsFrame());
 
     const auto& tight = envelopes.tight();
     const auto* sag = envelopes.sagEnvelope();

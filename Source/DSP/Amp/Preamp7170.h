@@ -7,6 +7,7 @@
 #include "DSP/Common/ControlFrame.h"
 #include "DSP/Common/DspHelpers.h"
 #include "DSP/Common/FilterDesign.h"
+#include "DSP/Common/FrameGlide.h"
 #include "DSP/Common/SmoothedDbGain.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -18,7 +19,9 @@
 class Preamp7170
 {
 public:
-    void updateCoefficients (const BlockParameters& params, double sampleRate) noexcept;
+    /** Once per control frame while a design moves: the low-pass glides toward the snapshot's
+        corner. Returns true while it still glides. */
+    bool updateCoefficients (const BlockParameters& params, double sampleRate) noexcept;
     void designFixedFilters (double sampleRate) noexcept;
     void invalidateCaches() noexcept;
 
@@ -31,7 +34,7 @@ public:
                   ToneStack7170& toneStack, ControlFrame frame) noexcept;
 
 private:
-    void designSwitchedFilters (const BlockParameters& params, float tight) noexcept;
+    void designSwitchedFilters (const BlockParameters& params, float tight, bool startsFrame) noexcept;
     void applyTightCut (juce::dsp::AudioBlock<float> block, const RampCurve& tight) noexcept;
     void applyBrightPreShaper (juce::dsp::AudioBlock<float> block, const BlockParameters& params) noexcept;
     void applyExtraStage (juce::dsp::AudioBlock<float> block, const BlockParameters& params,
@@ -48,6 +51,7 @@ private:
     // Bloom also sets the bright pre-shaper's drive; ramping it keeps a turned knob from clicking.
     SettlingRamp bloom;
     juce::AudioBuffer<float> tightCopy;
+    FrameGlide lowPassGlide, highPassGlide;
     float brightCache = FilterDesign::cacheUnset;
     float preampHpfCache = FilterDesign::cacheUnset;
     float preampLpfCache = FilterDesign::cacheUnset;

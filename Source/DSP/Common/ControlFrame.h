@@ -4,9 +4,9 @@
 
 /** Where a piece of audio sits on the engine's fixed control grid.
 
-    Everything the engine decides once per block (block peaks, sag averages, presence and depth
-    designs, the model hand-over, the cabinet delay steps) is decided once per control frame of 64
-    samples, counted from prepare or reset. The engine cuts every host block at frame boundaries, so
+    Everything the engine decides once per block (the snapshot a frame runs on, block peaks, sag
+    averages, filter designs and their glides, the model hand-over, the cabinet delay steps) is
+    decided once per control frame of 64 samples, counted from prepare or reset. The engine cuts every host block at frame boundaries, so
     no piece is longer than a frame and the output does not depend on how the host cuts its blocks. */
 struct ControlFrame
 {

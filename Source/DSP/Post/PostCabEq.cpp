@@ -282,6 +282,8 @@ void PostCabEq::prepare (double sampleRate, int maximumBlockSize, const Controls
 
 void PostCabEq::reset() noexcept
 {
+    frameOffset = 0;
+
     for (auto* state : { &stereo[0], &stereo[1], &mono })
         *state = ChannelState {};
 }
@@ -399,13 +401,19 @@ void PostCabEq::updateCoefficients (int m, bool force, const Controls& controls,
 void PostCabEq::filterPass (juce::AudioBuffer<float>& buffer, int n, int channels, const Controls& controls,
                             std::atomic<bool>& dirty) noexcept
 {
-    for (int start = 0; start < n; start += maxPieceSamples)
+    // The ramps move and the coefficients follow at the start of each control frame, counted from
+    // prepare and reset, so that the host's block size does not change the sound.
+    for (int start = 0; start < n;)
     {
-        const auto m = juce::jmin (maxPieceSamples, n - start);
-        updateCoefficients (m, false, controls, dirty);
+        const auto m = juce::jmin (maxPieceSamples - frameOffset, n - start);
+
+        if (frameOffset == 0)
+            updateCoefficients (maxPieceSamples, false, controls, dirty);
 
         float* samples[2] { buffer.getWritePointer (0, start), channels == 2 ? buffer.getWritePointer (1, start) : nullptr };
         runPiece (samples, channels == 2 ? 2 : 1, m);
+        frameOffset = (frameOffset + m) % maxPieceSamples;
+        start += m;
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DSP/Common/ControlFrame.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -8,8 +10,9 @@
 
 /** The post-cabinet EQ: a second-order high-pass, eight peak bands (60 Hz .. 8 kHz, ±12 dB, widths
     that follow the gain) and a second-order low-pass. Every control glides over 23 ms; coefficients
-    follow the glides at most every 64 samples. While bypassed it keeps filtering a copy, so that
-    switching it back in is click-free.
+    follow the glides once per control frame of 64 samples, counted from prepare and reset, so a
+    render does not depend on the host's block size. While bypassed it keeps filtering a copy, so
+    that switching it back in is click-free.
 
     Two filter sets with separate states: a stereo set for the dual-mono route and a mono set for the
     mono path; both always get the same coefficients.
@@ -53,7 +56,7 @@ public:
         set without glide. The caller then forces the first coefficient computation. */
     void prepare (double sampleRate, int maximumBlockSize, const Controls& controls, bool bypassed);
 
-    /** Clears the filter states; coefficients, ramps and caches stay. */
+    /** Clears the filter states and starts a new control frame; coefficients, ramps and caches stay. */
     void reset() noexcept;
 
     /** Brings ramps and coefficients up to date for a stretch of m samples. Without force it returns
@@ -70,7 +73,7 @@ private:
     static constexpr int numSections = numBands + 2;
     static constexpr int highPassSection = 0;
     static constexpr int lowPassSection = numSections - 1;
-    static constexpr int maxPieceSamples = 64; // coefficients follow the ramps at most this often
+    static constexpr int maxPieceSamples = (int) ControlFrame::length; // coefficients follow the ramps once per frame
 
     /** One biquad's coefficients, normalised by a0. Every channel of every set runs with the same
         ones, so they are kept once. */
@@ -127,6 +130,7 @@ private:
 
     double lastSampleRate = 0.0;
     double preparedSampleRate = 0.0;
+    int frameOffset = 0; // samples of the present control frame already filtered
     float lastHighPassHz = -1.0f;
     float lastLowPassHz = -1.0f;
     std::array<float, numBands> bandTargets {};

@@ -15,6 +15,7 @@ constexpr double divisionBeats[SfxRack::numDivisions] {
 constexpr float bypassRampSeconds = 0.01f;
 constexpr float syncGlideSeconds = 0.025f;
 constexpr double fallbackBpm = 120.0;
+constexpr float tempoGlideSeconds = 0.3f;
 constexpr double shortestDelayMs = 20.0;
 constexpr double longestDelayMs = 2000.0;
 constexpr float silentLevelDb = -100.0f;
@@ -49,7 +50,9 @@ void SfxRack::prepare (const juce::dsp::ProcessSpec& spec)
 
     prevDivision = 0;
     cachedBpm = fallbackBpm;
-    prevSync = false;
+    tempoGlide.reset (rackRamp::rampSteps (sampleRate, tempoGlideSeconds));
+    tempoReady = followsTempo = false;
+    prevSync = syncKnown = false;
     prevTransportStarted = false;
 
     pendingValid = pendingTransportStart = false;
@@ -67,6 +70,7 @@ void SfxRack::reset() noexcept
     chorus.reset();
 
     cachedBpm = fallbackBpm;
+    tempoReady = followsTempo = syncKnown = false;
 
     pendingValid = pendingTransportStart = false;
     frameOffset = 0;
@@ -96,10 +100,32 @@ double SfxRack::computeDelayTimeMs (const BlockParameters& p) noexcept
             tempo = cachedBpm = fallbackBpm;
         }
 
-        ms = 60000.0 / tempo * getDivisionBeats (p.delayRackDivision);
+        // A new tempo is reached by a 0.3 s glide, stepped once per control frame.
+        if (! tempoReady)
+            tempoGlide.setCurrentAndTargetValue ((float) tempo);
+        else
+            tempoGlide.setTargetValue ((float) tempo);
+
+        tempoReady = true;
+        ms = syncedTimeMs (tempoGlide.getCurrentValue(), p.delayRackDivision);
     }
 
     return std::clamp (ms, shortestDelayMs, longestDelayMs); // NaN stays NaN; the delay ignores it
+}
+
+double SfxRack::syncedTimeMs (double tempo, int division) noexcept
+{
+    return 60000.0 / tempo * getDivisionBeats (division);
+}
+
+void SfxRack::stepTempoGlide() noexcept
+{
+    if (! followsTempo || ! tempoGlide.isSmoothing())
+        return;
+
+    tempoGlide.skip (RackFrame::rackLength);
+    delay.setTimeTargetMs ((float) std::clamp (syncedTimeMs (tempoGlide.getCurrentValue(), prevDivision),
+                                               shortestDelayMs, longestDelayMs));
 }
 
 void SfxRack::updateParameters (const BlockParameters& p, const juce::dsp::ProcessSpec& spec) noexcept
@@ -140,7 +166,13 @@ void SfxRack::applyParameters (const BlockParameters& p, bool transportStart) no
 
     if (p.delayRackOn)
     {
-        if (p.delayRackSync && prevSync && p.delayRackDivision != prevDivision)
+        // A new division while synced jumps to the new time with a crossfade; so does a flip of the
+        // sync switch while the delay sounds, since the time may move by a second or more and a
+        // 25 ms glide over that distance reads the line at several times its speed.
+        const bool divisionChanged = p.delayRackSync && prevSync && p.delayRackDivision != prevDivision;
+        const bool syncFlipped = syncKnown && prevDelayOn && p.delayRackSync != prevSync;
+
+        if (divisionChanged || syncFlipped)
         {
             delay.requestTimeChange ((float) (timeMs * sampleRate / 1000.0), DelayRack::timeJump);
             delay.setSyncGlideSamples (rackRamp::counterLength (sampleRate, syncGlideSeconds));
@@ -198,6 +230,8 @@ void SfxRack::applyParameters (const BlockParameters& p, bool transportStart) no
     prevStereoMode = p.delayRackStereoMode;
     prevDivision = p.delayRackDivision;
     prevSync = p.delayRackSync;
+    syncKnown = true;
+    followsTempo = p.delayRackSync && p.delayRackOn;
     frameModMode = p.delayRackModMode;
     frameStereoMode = p.delayRackStereoMode;
 }
@@ -231,6 +265,8 @@ void SfxRack::beginFrame() noexcept
         applyParameters (pending, pendingTransportStart);
         pendingValid = pendingTransportStart = false;
     }
+
+    stepTempoGlide();
 
     frameNeedsDry = bypassGain.isSmoothing() || bypassGain.getCurrentValue() < bypassSettled
                     || bypassGain.getTargetValue() < bypassSettled;

@@ -58,6 +58,10 @@ public:
 
 private:
     double computeDelayTimeMs (const BlockParameters& p) noexcept;
+    static double syncedTimeMs (double tempo, int division) noexcept;
+
+    /** One control frame of the tempo glide; while it moves, the synced delay time follows. */
+    void stepTempoGlide() noexcept;
     void applyParameters (const BlockParameters& p, bool transportStart) noexcept;
     void beginFrame() noexcept;
     void processPiece (juce::dsp::AudioBlock<float> block, const juce::dsp::ProcessSpec& spec, const RackFrame& frame) noexcept;
@@ -67,6 +71,7 @@ private:
     rackRamp::Smoother bypassGain;
     juce::AudioBuffer<float> dryBuffer;
     bool prevDelayOn = false, prevReverbOn = false, prevChorusOn = false;
+    bool syncKnown = false; // prevSync holds an update's value, not prepare's
     bool prevModMode = false, prevStereoMode = false;
     int prevDivision = 0;
     bool prevSync = false;
@@ -76,6 +81,12 @@ private:
     bool prevTransportStarted = false;
 
     double cachedBpm = 120.0;
+
+    // The tempo the synced delay follows: the host's tempo reached by a glide, and whether the
+    // delay, on and synced at the last update, follows it.
+    rackRamp::Smoother tempoGlide;
+    bool tempoReady = false;
+    bool followsTempo = false;
 
     // The snapshot waiting for the next frame start, and whether the transport started since the
     // last one was taken (the flag of a single host block must not be lost inside a frame).

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -267,20 +268,46 @@ Stereo renderEffect (const EffectCase& c, int blockSize, int changeAt = effectCh
 constexpr int presetSettleSamples = 188 * referenceBlock; // about 0.5 s: cabinet loads and smoothing
 constexpr int presetSamples = 36000;
 
-// The host automates the preset inside a frame of the rack and of the amp engine: the reverb is
-// switched (on where the preset has it off, off where it has it on) at this sample of the measured part.
+// The sample of the measured part at which the host's automation starts: inside a frame of the rack
+// and of the amp engine.
 constexpr int presetChangeAt = 18011;
+
+/** A host play head with a tempo the automation may change. */
+struct TempoPlayHead : juce::AudioPlayHead
+{
+    double bpm = 120.0;
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (bpm);
+        return info;
+    }
+};
+
+/** What a host does to the rig at one sample of the measured part. */
+struct RigChange
+{
+    int at;
+    std::function<void (juce::AudioProcessorValueTreeState&, TempoPlayHead&)> apply;
+};
 
 /** A shipped preset through the whole processor at 48 kHz. The settling part runs in 128-sample host
     blocks with the message thread's share after each (so the cabinets arrive at the same sample in
-    every render), the measured part in host blocks of blockSize, split at the automation change
-    when there is one. */
-Stereo renderPreset (const EmbeddedFile& preset, int blockSize, bool automate = true)
+    every render), the measured part in host blocks of blockSize, split at each automation change,
+    as a host with sample-accurate automation splits them. */
+Stereo renderRig (const EmbeddedFile& preset, int blockSize, const std::vector<RigChange>& changes,
+                  const std::function<void (juce::AudioProcessorValueTreeState&)>& setUp = {})
 {
     VortaneAudioProcessor processor;
     auto& tree = processor.getValueTreeState();
     testPresets::load (processor, preset);
 
+    if (setUp)
+        setUp (tree);
+
+    TempoPlayHead head;
+    processor.setPlayHead (&head);
     processor.setPlayConfigDetails (2, 2, sampleRate, blockSize);
     processor.prepareToPlay (sampleRate, blockSize);
 
@@ -303,13 +330,13 @@ Stereo renderPreset (const EmbeddedFile& preset, int blockSize, bool automate = 
     {
         int n = std::min (blockSize, presetSamples - start);
 
-        if (automate && start < presetChangeAt && start + n > presetChangeAt)
-            n = presetChangeAt - start;
-
-        if (automate && start == presetChangeAt)
+        for (const auto& change : changes)
         {
-            auto* reverbOn = tree.getParameter (ParamIDs::reverbRackOn);
-            reverbOn->setValueNotifyingHost (reverbOn->getValue() > 0.5f ? 0.0f : 1.0f);
+            if (start < change.at && start + n > change.at)
+                n = change.at - start;
+
+            if (start == change.at)
+                change.apply (tree, head);
         }
 
         float* channels[] { out.ch[0].data() + start, out.ch[1].data() + start };
@@ -319,7 +346,72 @@ Stereo renderPreset (const EmbeddedFile& preset, int blockSize, bool automate = 
     }
 
     processor.releaseResources();
+    processor.setPlayHead (nullptr);
     return out;
+}
+
+void setReal (juce::AudioProcessorValueTreeState& tree, const char* id, float value)
+{
+    auto* p = tree.getParameter (id);
+    p->setValueNotifyingHost (p->convertTo0to1 (value));
+}
+
+/** The host automates the preset inside a frame of the rack and of the amp engine: the reverb is
+    switched (on where the preset has it off, off where it has it on). */
+Stereo renderPreset (const EmbeddedFile& preset, int blockSize, bool automate = true)
+{
+    std::vector<RigChange> changes;
+
+    if (automate)
+        changes.push_back ({ presetChangeAt, [] (juce::AudioProcessorValueTreeState& tree, TempoPlayHead&)
+                             {
+                                 auto* reverbOn = tree.getParameter (ParamIDs::reverbRackOn);
+                                 reverbOn->setValueNotifyingHost (reverbOn->getValue() > 0.5f ? 0.0f : 1.0f);
+                             } });
+
+    return renderRig (preset, blockSize, changes);
+}
+
+/** A knob of the amp or of the post EQ turned by the host in eight steps, inside frames, or the
+    host's tempo changed under a synced delay. */
+struct RigAutomation
+{
+    const char* name;
+    std::function<void (juce::AudioProcessorValueTreeState&)> setUp;
+    std::vector<RigChange> changes;
+};
+
+std::vector<RigChange> sweep (const char* id, float from, float to)
+{
+    std::vector<RigChange> changes;
+
+    for (int k = 0; k < 8; ++k)
+        changes.push_back ({ presetChangeAt + 1601 * k, [=] (juce::AudioProcessorValueTreeState& tree, TempoPlayHead&)
+                             { setReal (tree, id, from + (to - from) * (float) k / 7.0f); } });
+
+    return changes;
+}
+
+const std::vector<RigAutomation>& rigAutomations()
+{
+    static const std::vector<RigAutomation> rows {
+        { "SHI frequency swept", [] (auto& tree) { setReal (tree, ParamIDs::vorOn, 1.0f); },
+          sweep (ParamIDs::vorFreq, 400.0f, 2500.0f) },
+        { "amp treble swept", [] (auto& tree) { setReal (tree, ParamIDs::channelSwitch, 1.0f); },
+          sweep (ParamIDs::amp7170Treble, 2.0f, 8.0f) },
+        { "post EQ band swept", [] (auto& tree) { setReal (tree, ParamIDs::cabEqBypass, 0.0f); },
+          sweep (ParamIDs::eq1k, -9.0f, 9.0f) },
+        { "tempo changed under a synced delay",
+          [] (auto& tree)
+          {
+              setReal (tree, ParamIDs::delayRackOn, 1.0f);
+              setReal (tree, ParamIDs::delayRackSync, 1.0f);
+              setReal (tree, ParamIDs::delayRackMix, 0.5f);
+          },
+          { { presetChangeAt, [] (auto&, TempoPlayHead& head) { head.bpm = 96.0; } } } },
+    };
+
+    return rows;
 }
 
 // FNV-1a hashes of the 128-block renders (see the top of this file).
@@ -431,4 +523,31 @@ TEST (RackBlockSize, EveryShippedPresetMatchesItsGoldenRenderAtEveryHostBlockSiz
         std::cout << "\n";
     }
 }
+// The amp engine's and the post EQ's designs and the tempo the synced delay follows move on the
+// engines' control frames: automation gives the same render at every host block size.
+TEST (RackBlockSize, AutomatedAmpPostEqAndTempoMatchThe128BlockRenderAtEveryHostBlockSize)
+{
+    const auto files = listEmbeddedFiles (".zel");
+    const auto defaultPreset = std::find_if (files.begin(), files.end(),
+                                             [] (const auto& f) { return f.sourceFileName == "Default.zel"; });
+    ASSERT_NE (defaultPreset, files.end());
+
+    for (const auto& row : rigAutomations())
+    {
+        SCOPED_TRACE (row.name);
+        const auto reference = renderRig (*defaultPreset, referenceBlock, row.changes, row.setUp);
+
+        std::cout << row.name << ":";
+
+        for (const int blockSize : blockSizes)
+        {
+            const auto db = largestDifferenceDb (renderRig (*defaultPreset, blockSize, row.changes, row.setUp), reference);
+            std::cout << " " << blockSize << "=" << juce::String (db, 1);
+            EXPECT_LT (db, limitDb) << "block size " << blockSize;
+        }
+
+        std::cout << "\n";
+    }
+}
 } // namespace
+
