@@ -155,6 +155,9 @@ void drawCard (juce::Graphics& g, juce::Rectangle<float> a, const CardStyle& s)
     clip.addRoundedRectangle (a, s.cornerRadius);
     g.reduceClipRegion (clip);
 
+    // The shadow images are masks filled with the current brush: the black a component's paint
+    // starts with, whatever the caller drew before.
+    g.setColour (juce::Colours::black);
     drawCachedDropShadow (g, a, s.cornerRadius, s.shadow1Colour, s.shadow1Blur, s.shadow1Spread, s.shadow1Offset);
     drawCachedDropShadow (g, a, s.cornerRadius, s.shadow2Colour, s.shadow2Blur, s.shadow2Spread, s.shadow2Offset);
 
@@ -182,5 +185,51 @@ void drawCard (juce::Graphics& g, juce::Rectangle<float> a, const CardStyle& s)
     g.setColour (s.outline);
     g.drawRoundedRectangle (a.getX() + 0.5f, a.getY() + 0.5f, juce::jmax (a.getWidth() - 1.0f, 0.0f),
                             juce::jmax (a.getHeight() - 1.0f, 0.0f), s.cornerRadius, s.outlineThickness);
+}
+
+namespace
+{
+bool sameStyle (const CardStyle& a, const CardStyle& b)
+{
+    return std::tie (a.shadow1Colour, a.shadow1Blur, a.shadow1Spread, a.shadow1Offset, a.shadow2Colour, a.shadow2Blur,
+                     a.shadow2Spread, a.shadow2Offset, a.bodyTop, a.bodyBottom, a.outline, a.highlight, a.shade,
+                     a.cornerRadius, a.outlineThickness) ==
+           std::tie (b.shadow1Colour, b.shadow1Blur, b.shadow1Spread, b.shadow1Offset, b.shadow2Colour, b.shadow2Blur,
+                     b.shadow2Spread, b.shadow2Offset, b.bodyTop, b.bodyBottom, b.outline, b.highlight, b.shade,
+                     b.cornerRadius, b.outlineThickness);
+}
+} // namespace
+
+void CardImage::draw (juce::Graphics& g, juce::Rectangle<float> area, const CardStyle& style)
+{
+    if (area.isEmpty() || g.getClipBounds().isEmpty())
+        return;
+
+    const auto scale = juce::jmax (0.01f, g.getInternalContext().getPhysicalPixelScaleFactor());
+
+    // The card is clipped to its outline, so the image covers the area's pixels and no more. The
+    // image starts on a whole pixel and the area keeps its place within it, so the edges are
+    // antialiased as they would be drawn directly.
+    const auto physical = area * scale;
+    const juce::Point<float> origin (std::floor (physical.getX()), std::floor (physical.getY()));
+    const auto local = physical - origin;
+    const int w = (int) std::ceil (local.getRight()), h = (int) std::ceil (local.getBottom());
+
+    if (!image.isValid() || drawnScale != scale || drawnArea != local || !sameStyle (drawnStyle, style))
+    {
+        image = juce::Image (juce::Image::ARGB, w, h, true);
+        juce::Graphics ig (image);
+        ig.addTransform (juce::AffineTransform::scale (scale).translated (-origin.x, -origin.y));
+        drawCard (ig, area, style);
+        drawnArea = local;
+        drawnScale = scale;
+        drawnStyle = style;
+        ++rebuilds;
+    }
+
+    if (scale == 1.0f)
+        g.drawImageAt (image, (int) origin.x, (int) origin.y);
+    else
+        g.drawImageTransformed (image, juce::AffineTransform::translation (origin.x, origin.y).scaled (1.0f / scale));
 }
 } // namespace zelvox::ui

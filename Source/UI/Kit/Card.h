@@ -36,6 +36,26 @@ CardStyle makePopupCardStyle (juce::Colour accent);
 /** Draws the card, clipped to its rounded outline; leaves the graphics state as it found it. */
 void drawCard (juce::Graphics& g, juce::Rectangle<float> area, const CardStyle& style);
 
+/** A card drawn once into an image with its shadows and body, and composited from it on every
+    paint; made again only when the card's size, its place within a pixel, its style or the display
+    scale change. Each drawn card needs its own. */
+class CardImage
+{
+public:
+    /** Draws what drawCard draws for the area and style. */
+    void draw (juce::Graphics& g, juce::Rectangle<float> area, const CardStyle& style);
+
+    /** How many times the image has been made (for tests). */
+    int getRebuildCount() const noexcept { return rebuilds; }
+
+private:
+    juce::Image image;
+    CardStyle drawnStyle;
+    juce::Rectangle<float> drawnArea; // in the image's own pixels
+    float drawnScale = 0.0f;
+    int rebuilds = 0;
+};
+
 /** One shadow layer of a card: the card grown by `spread` on every side, moved down by `offset`. */
 void drawCachedDropShadow (juce::Graphics& g, juce::Rectangle<float> area, float cornerRadius, juce::Colour colour,
                            int blur, float spread, float offset);

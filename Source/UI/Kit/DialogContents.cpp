@@ -99,7 +99,7 @@ void ZelVorDialogCard::paint (juce::Graphics& g)
 {
     auto style = zelvox::ui::CardStyle();
     style.cornerRadius = 12.0f;
-    zelvox::ui::drawCard (g, getLocalBounds().toFloat(), style);
+    cardImage.draw (g, getLocalBounds().toFloat(), style);
 }
 
 //==============================================================================

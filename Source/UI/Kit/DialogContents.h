@@ -1,5 +1,6 @@
 #pragma once
 
+#include "UI/Kit/Card.h"
 #include "UI/Kit/ModalMessageLabel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -17,6 +18,9 @@ class ZelVorDialogCard : public juce::Component
 public:
     ZelVorDialogCard();
     void paint (juce::Graphics&) override;
+
+private:
+    zelvox::ui::CardImage cardImage;
 };
 
 /** What the dialog host's keys talk to: Escape cancels, Return confirms when allowed. */

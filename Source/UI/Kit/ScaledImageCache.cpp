@@ -2,16 +2,26 @@
 
 namespace zelvox::ui
 {
-juce::Image ScaledImageCache::makeScaledCopy (const juce::Image& image, int width, int height)
+namespace
 {
-    if (!image.isValid() || width < 1 || height < 1)
-        return {};
+juce::AffineTransform turnAbout (float angle, juce::Rectangle<float> area)
+{
+    return angle == 0.0f ? juce::AffineTransform()
+                         : juce::AffineTransform::rotation (angle, area.getCentreX(), area.getCentreY());
+}
 
-    juce::Image scaled (juce::Image::ARGB, width, height, true);
-    juce::Graphics g (scaled);
-    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-    g.drawImage (image, juce::Rectangle<float> ((float) width, (float) height), juce::RectanglePlacement::stretchToFit);
-    return scaled;
+// Holds one cache inside a component's properties.
+class CacheHolder : public juce::DynamicObject
+{
+public:
+    ScaledImageCache cache;
+};
+} // namespace
+
+bool ScaledImageCache::rebuildNeeded (const juce::Image& image, const Placement& p, int w, int h) const
+{
+    return image != source || !copy.isValid() || copy.getWidth() != w || copy.getHeight() != h ||
+           !(p == placement);
 }
 
 const juce::Image& ScaledImageCache::get (const juce::Image& image, int width, int height)
@@ -22,10 +32,16 @@ const juce::Image& ScaledImageCache::get (const juce::Image& image, int width, i
         return copy;
     }
 
-    if (image != source || copy.getWidth() != width || copy.getHeight() != height)
+    const Placement p{{(float) width, (float) height}, 0.0f, 1.0f};
+
+    if (rebuildNeeded (image, p, width, height))
     {
         source = image;
-        copy = makeScaledCopy (image, width, height);
+        placement = p;
+        copy = juce::Image (juce::Image::ARGB, width, height, true);
+        juce::Graphics g (copy);
+        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+        g.drawImage (image, p.local, juce::RectanglePlacement::stretchToFit);
         ++rebuilds;
     }
 
@@ -36,28 +52,65 @@ void ScaledImageCache::reset()
 {
     source = {};
     copy = {};
+    placement = {};
 }
 
 void ScaledImageCache::draw (juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area)
+{
+    drawPlaced (g, image, area, 0.0f);
+}
+
+void ScaledImageCache::drawTurned (juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area,
+                                   float angle)
+{
+    drawPlaced (g, image, area, angle);
+}
+
+void ScaledImageCache::drawPlaced (juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area,
+                                   float angle)
 {
     if (!image.isValid() || area.isEmpty() || g.getClipBounds().isEmpty())
         return;
 
     const auto scale = juce::jmax (0.01f, g.getInternalContext().getPhysicalPixelScaleFactor());
-    const int width = juce::roundToInt (area.getWidth() * scale);
-    const int height = juce::roundToInt (area.getHeight() * scale);
-    const auto& scaled = get (image, width, height);
 
-    if (!scaled.isValid())
+    // The pixels the drawn (and turned) area touches, from a whole pixel: drawn there, the copy
+    // lands pixel for pixel.
+    const auto physical = area * scale;
+    const auto covered = physical.transformedBy (turnAbout (angle, physical)).getSmallestIntegerContainer();
+    const auto origin = covered.getPosition().toFloat();
+    const Placement p{physical - origin, angle, scale};
+
+    if (covered.isEmpty())
         return;
 
-    // At one pixel per unit and a whole-pixel origin the copy lands pixel for pixel.
-    if (scale == 1.0f && area.getX() == std::floor (area.getX()) && area.getY() == std::floor (area.getY()))
+    if (rebuildNeeded (image, p, covered.getWidth(), covered.getHeight()))
     {
-        g.drawImageAt (scaled, (int) area.getX(), (int) area.getY());
-        return;
+        source = image;
+        placement = p;
+        copy = juce::Image (juce::Image::ARGB, covered.getWidth(), covered.getHeight(), true);
+        juce::Graphics cg (copy);
+        cg.addTransform (turnAbout (angle, p.local));
+        cg.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+        cg.drawImage (image, p.local, juce::RectanglePlacement::stretchToFit);
+        ++rebuilds;
     }
 
-    g.drawImage (scaled, area, juce::RectanglePlacement::stretchToFit);
+    if (scale == 1.0f)
+        g.drawImageAt (copy, covered.getX(), covered.getY());
+    else
+        g.drawImageTransformed (copy, juce::AffineTransform::translation (origin.x, origin.y).scaled (1.0f / scale));
+}
+
+ScaledImageCache& ScaledImageCache::forComponent (juce::Component& component, const juce::Identifier& id)
+{
+    auto& properties = component.getProperties();
+
+    if (auto* holder = dynamic_cast<CacheHolder*> (properties[id].getObject()))
+        return holder->cache;
+
+    auto* holder = new CacheHolder();
+    properties.set (id, juce::var (holder));
+    return holder->cache;
 }
 } // namespace zelvox::ui

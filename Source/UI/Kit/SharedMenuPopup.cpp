@@ -318,7 +318,7 @@ void SharedMenuPopup::paint (juce::Graphics& g)
 {
     auto style = zelvox::ui::makePopupCardStyle (request.style.cardColour);
     style.cornerRadius = 12.0f;
-    zelvox::ui::drawCard (g, getLocalBounds().toFloat(), style);
+    cardImage.draw (g, getLocalBounds().toFloat(), style);
 }
 
 int SharedMenuPopup::getNumRows()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UI/Kit/Card.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -99,6 +101,7 @@ private:
     Request request;
     int rowHeight = 28;
     HoverListBox list{"SharedMenuList"};
+    zelvox::ui::CardImage cardImage;
 };
 
 /** Closes the tracked call-out, if any. Any thread: off the message thread it only posts. */

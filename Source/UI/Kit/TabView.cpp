@@ -9,6 +9,8 @@ TabView::TabView (const void* imageData, size_t imageSize)
 {
     if (imageData != nullptr && imageSize > 0)
         background = juce::ImageCache::getFromMemory (imageData, (int) imageSize);
+
+    setOpaque (true);
 }
 
 TabView::~TabView() = default;
@@ -22,7 +24,7 @@ void TabView::paint (juce::Graphics& g)
     }
 
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-    g.drawImage (background, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+    backgroundCopy.draw (g, background, getLocalBounds().toFloat());
 }
 
 //==============================================================================
@@ -85,7 +87,7 @@ void TabButton::paint (juce::Graphics& g)
     if (const auto& image = bypassed ? offImage : onImage; image.isValid())
     {
         g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-        g.drawImage (image, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+        iconCopy.draw (g, image, getLocalBounds().toFloat());
     }
 
     const float hover = zelvox::ui::getHoverLevel (*this, zelvox::ui::seams::isMouseOver (*this, true));

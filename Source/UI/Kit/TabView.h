@@ -1,10 +1,13 @@
 #pragma once
 
+#include "UI/Kit/ScaledImageCache.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 
-/** The base of the four pages: a full-size background image from embedded data, or black. */
+/** The base of the four pages: a full-size background image from embedded data, or black. A page
+    covers its bounds, so it is opaque. */
 class TabView : public juce::Component
 {
 public:
@@ -17,6 +20,7 @@ public:
 
 private:
     juce::Image background;
+    zelvox::ui::ScaledImageCache backgroundCopy;
 };
 
 /** One tab header: an on or off icon stretched over it and a soft hover wash. A plain press runs
@@ -51,6 +55,7 @@ private:
     bool selected = false, bypassed = false;
     juce::int32 transientFlag = 0;
     juce::Image offImage, onImage;
+    zelvox::ui::ScaledImageCache iconCopy;
 };
 
 /** An embedded image by resource name ("VOR_ICON_AMP_ON_png"); null when there is no such resource. */

@@ -313,7 +313,7 @@ void AmpView::paint (juce::Graphics& g)
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
 
     if (head.isValid())
-        g.drawImage (head, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+        headCopy.draw (g, head, getLocalBounds().toFloat());
     else
         g.fillAll (juce::Colour (0xFF555555));
 
@@ -324,7 +324,7 @@ void AmpView::paint (juce::Graphics& g)
     const auto* lamp = use7170 ? (bypassed ? &lampPowerOn : &lampAllOn) : (bypassed ? nullptr : &lamp777);
 
     if (lamp != nullptr && lamp->isValid())
-        g.drawImage (*lamp, powerArea (use7170).toFloat(), juce::RectanglePlacement::stretchToFit);
+        lampCopy.draw (g, *lamp, powerArea (use7170).toFloat());
 }
 
 void AmpView::paintOverChildren (juce::Graphics& g)
@@ -332,7 +332,7 @@ void AmpView::paintOverChildren (juce::Graphics& g)
     if (const auto& icon = is7170Active() ? icon777 : icon7170; icon.isValid())
     {
         g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-        g.drawImage (icon, channelButtonArea.toFloat(), juce::RectanglePlacement::stretchToFit);
+        iconCopy.draw (g, icon, channelButtonArea.toFloat());
     }
 
     const float hover =
@@ -367,13 +367,13 @@ int AmpView::getParameterIndexAt (juce::Point<int> point)
 
 //==============================================================================
 void AmpView::KnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
-                                                 float sliderPos, float startAngle, float endAngle, juce::Slider&)
+                                                 float sliderPos, float startAngle, float endAngle, juce::Slider& slider)
 {
     const float side = (float) juce::jmin (width, height);
     const float cx = (float) x + (float) width * 0.5f, cy = (float) y + (float) height * 0.5f;
     const juce::Rectangle<float> square ((float) (int) (cx - side * 0.5f), (float) (int) (cy - side * 0.5f),
                                          (float) (int) side, (float) (int) side);
-    vortane::pages::drawTurnedImage (g, image, square, startAngle + sliderPos * (endAngle - startAngle));
+    vortane::pages::drawTurnedImage (g, vortane::pages::knobFaceCopy (slider), image, square, startAngle + sliderPos * (endAngle - startAngle));
 }
 
 void AmpView::AdvancedAmpCard::paint (juce::Graphics& g)
@@ -382,5 +382,5 @@ void AmpView::AdvancedAmpCard::paint (juce::Graphics& g)
     style.shadow1Offset = 14.0f;
     style.shadow2Offset = 4.0f;
     style.cornerRadius = 12.0f;
-    zelvox::ui::drawCard (g, getLocalBounds().toFloat(), style);
+    cardImage.draw (g, getLocalBounds().toFloat(), style);
 }

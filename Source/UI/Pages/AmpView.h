@@ -2,7 +2,9 @@
 
 #include "UI/Editor/EditorPages.h"
 #include "UI/Kit/AaxGestureShield.h"
+#include "UI/Kit/Card.h"
 #include "UI/Kit/InteractiveSlider.h"
+#include "UI/Kit/ScaledImageCache.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -59,6 +61,9 @@ public:
     {
     public:
         void paint (juce::Graphics&) override;
+
+    private:
+        zelvox::ui::CardImage cardImage;
     };
 
     static constexpr int numKnobs = 9;
@@ -101,6 +106,8 @@ private:
 
     juce::Image background777, background7170, knobFace777, knobFace7170, lampPowerOn, lampAllOn, lamp777, icon777,
         icon7170;
+    // The head, its lamp and the channel icon as drawn, each kept at its drawn size.
+    zelvox::ui::ScaledImageCache headCopy, lampCopy, iconCopy;
 
     std::array<InteractiveSlider, numKnobs> knobs;
     std::array<DragWatch, numKnobs> dragWatches;

@@ -243,13 +243,13 @@ void CabView::EqCard::paint (juce::Graphics& g)
         if (1.0f - level > 0.0f && images.off.isValid())
         {
             g.setOpacity (1.0f - level);
-            g.drawImage (images.off, area, juce::RectanglePlacement::stretchToFit);
+            offHandleCopy.draw (g, images.off, area);
         }
 
         if (level > 0.0f)
         {
             g.setOpacity (level);
-            g.drawImage (picture, area, juce::RectanglePlacement::stretchToFit);
+            litHandleCopies[i].draw (g, picture, area);
         }
 
         g.setOpacity (1.0f);

@@ -57,6 +57,9 @@ private:
     bool eqTarget = true, unmudTarget = true;
     float eqLevel = 1.0f, unmudLevel = 1.0f;
     juce::uint32 lastTickMs = 0;
+    // The handles as drawn: the lit picture of each bar and the one unlit picture they all share.
+    std::array<zelvox::ui::ScaledImageCache, numBars> litHandleCopies;
+    zelvox::ui::ScaledImageCache offHandleCopy;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EqCard)
 };

@@ -208,7 +208,6 @@ CabView::CabView (VortaneAudioProcessor& p, juce::LookAndFeel* knobLnf)
 
     pageLookAndFeel = std::make_unique<CabViewLNF>();
     setLookAndFeel (pageLookAndFeel.get());
-    setOpaque (false);
     barLookAndFeel = std::make_unique<XYSliderLookAndFeel>();
 
     selector1 = std::make_unique<CabSelector> (processor, "cab1Index", "cab1On", "CAB 1");
@@ -647,16 +646,16 @@ void CabView::paint (juce::Graphics& g)
     }
 
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-    g.drawImage (background, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+    backgroundCopy.draw (g, background, getLocalBounds().toFloat());
 }
 
 void CabView::paintOverChildren (juce::Graphics& g)
 {
     if (isEqActive() && eqLedImage().isValid())
-        g.drawImage (eqLedImage(), eqSwitch.getBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+        eqLedCopy.draw (g, eqLedImage(), eqSwitch.getBounds().toFloat());
 
     if (rawOn (unmudOnRaw) && unmudLedImage().isValid())
-        g.drawImage (unmudLedImage(), unmudSwitch.getBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+        unmudLedCopy.draw (g, unmudLedImage(), unmudSwitch.getBounds().toFloat());
 }
 
 void CabView::resized()

@@ -4,6 +4,7 @@
 #include "UI/Editor/EditorPages.h"
 #include "UI/Kit/InteractiveSlider.h"
 #include "UI/Kit/KnobValueDisplays.h"
+#include "UI/Kit/ScaledImageCache.h"
 #include "UI/Pages/CabSelector.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -163,6 +164,8 @@ private:
         power1Attachment, power2Attachment;
     std::unique_ptr<XYSliderLookAndFeel> barLookAndFeel;
     juce::LookAndFeel* knobLookAndFeel = nullptr;
+    // The background and the two LEDs as drawn, each kept at its drawn size.
+    zelvox::ui::ScaledImageCache backgroundCopy, eqLedCopy, unmudLedCopy;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CabView)
 };

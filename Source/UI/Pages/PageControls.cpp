@@ -29,6 +29,15 @@ void drawTurnedImage (juce::Graphics& g, const juce::Image& image, juce::Rectang
     g.drawImage (image, area, juce::RectanglePlacement::stretchToFit);
 }
 
+void drawTurnedImage (juce::Graphics& g, zelvox::ui::ScaledImageCache& cache, const juce::Image& image,
+                      juce::Rectangle<float> area, float angle)
+{
+    if (!image.isValid())
+        return;
+
+    cache.drawTurned (g, image, area, angle);
+}
+
 void drawCoveringImage (juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area)
 {
     if (!image.isValid())
@@ -38,11 +47,29 @@ void drawCoveringImage (juce::Graphics& g, const juce::Image& image, juce::Recta
     g.drawImage (image, area, juce::RectanglePlacement::centred | juce::RectanglePlacement::fillDestination);
 }
 
+void drawCoveringImage (juce::Graphics& g, zelvox::ui::ScaledImageCache& cache, const juce::Image& image,
+                        juce::Rectangle<float> area)
+{
+    if (!image.isValid())
+        return;
+
+    const auto covered = juce::RectanglePlacement (juce::RectanglePlacement::centred |
+                                                   juce::RectanglePlacement::fillDestination)
+                             .appliedTo (image.getBounds().toFloat(), area);
+    cache.draw (g, image, covered);
+}
+
+zelvox::ui::ScaledImageCache& knobFaceCopy (juce::Slider& knob)
+{
+    static const juce::Identifier id ("knobFaceCopy");
+    return zelvox::ui::ScaledImageCache::forComponent (knob, id);
+}
+
 void TurningFaceLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
                                                float startAngle, float endAngle, juce::Slider& slider)
 {
     const auto proportion = angleFromValue ? (float) slider.valueToProportionOfLength (slider.getValue()) : sliderPos;
-    drawTurnedImage (g, image, juce::Rectangle<int> (x, y, width, height).toFloat(),
+    drawTurnedImage (g, knobFaceCopy (slider), image, juce::Rectangle<int> (x, y, width, height).toFloat(),
                      startAngle + proportion * (endAngle - startAngle));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "UI/Kit/InteractiveSlider.h"
+#include "UI/Kit/ScaledImageCache.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -29,10 +30,19 @@ void setUpRotaryKnob (InteractiveSlider& knob, juce::LookAndFeel& lookAndFeel);
 /** Draws a whole picture stretched into an area, turned by an angle (radians, clockwise, 0 = as
     drawn) about the area's centre. */
 void drawTurnedImage (juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area, float angle);
+/** The same, turning a copy of the picture kept at the area's size in `cache`. */
+void drawTurnedImage (juce::Graphics& g, zelvox::ui::ScaledImageCache& cache, const juce::Image& image,
+                      juce::Rectangle<float> area, float angle);
 
 /** Draws a picture scaled to cover the whole area keeping its aspect ratio, centred; what falls
     outside the area is cut off by the caller's clip. */
 void drawCoveringImage (juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area);
+/** The same, from a copy of the picture kept at its covering size in `cache`. */
+void drawCoveringImage (juce::Graphics& g, zelvox::ui::ScaledImageCache& cache, const juce::Image& image,
+                        juce::Rectangle<float> area);
+
+/** The copy of its face a knob keeps, turned to its angle (a knob at rest draws it as it is). */
+zelvox::ui::ScaledImageCache& knobFaceCopy (juce::Slider& knob);
 
 /** Turns a knob face (a picture pointing straight up at angle 0) stretched over the knob's bounds.
     The angle comes from the slider position JUCE hands over, or, with `fromValue`, from the knob's

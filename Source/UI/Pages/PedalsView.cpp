@@ -171,12 +171,11 @@ void PedalsView::paintOverChildren (juce::Graphics& g)
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
 
     if (modeSwitchImage.isValid() && vintageMode != nullptr && vintageMode->load() <= 0.5f)
-        g.drawImage (modeSwitchImage, modeSwitchArea.toFloat(), juce::RectanglePlacement::stretchToFit);
+        modeSwitchCopy.draw (g, modeSwitchImage, modeSwitchArea.toFloat());
 
     for (int i = 0; i < numPedals; ++i)
         if (pressedImages[(size_t) i].isValid() && footswitches[(size_t) i].getState() == juce::Button::buttonDown)
-            g.drawImage (pressedImages[(size_t) i], pedalArt[i].pressedArea.toFloat(),
-                         juce::RectanglePlacement::stretchToFit);
+            pressedCopies[(size_t) i].draw (g, pressedImages[(size_t) i], pedalArt[i].pressedArea.toFloat());
 }
 
 //==============================================================================
@@ -198,7 +197,7 @@ void PedalsView::LedImage::paint (juce::Graphics& g)
     if (button->getToggleState() && image.isValid())
     {
         g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-        g.drawImage (image, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+        copy.draw (g, image, getLocalBounds().toFloat());
     }
 }
 

@@ -50,6 +50,7 @@ public:
 
     private:
         juce::Image image;
+        zelvox::ui::ScaledImageCache copy;
         juce::Button* button;
     };
 
@@ -81,6 +82,9 @@ private:
 
     std::array<juce::Image, numPedals> knobFaces, ledImages, pressedImages;
     juce::Image modeSwitchImage;
+    // The mode switch and the pressed footswitches as drawn, each kept at its drawn size.
+    zelvox::ui::ScaledImageCache modeSwitchCopy;
+    std::array<zelvox::ui::ScaledImageCache, numPedals> pressedCopies;
     std::array<std::unique_ptr<ImageKnobLookAndFeel>, numPedals> knobLookAndFeels;
 
     std::array<InteractiveSlider, numKnobs> knobs;

@@ -445,7 +445,7 @@ SFXView::ImageToggleButton::ImageToggleButton (juce::AudioProcessorValueTreeStat
 void SFXView::ImageToggleButton::paint (juce::Graphics& g)
 {
     if (toggle.getToggleState() != inverted)
-        vortane::pages::drawCoveringImage (g, picture, getLocalBounds().toFloat());
+        vortane::pages::drawCoveringImage (g, pictureCopy, picture, getLocalBounds().toFloat());
 }
 
 void SFXView::ImageToggleButton::mouseDown (const juce::MouseEvent&)
@@ -463,7 +463,9 @@ SFXView::ImageStateButton::ImageStateButton (juce::AudioProcessorValueTreeState&
 
 void SFXView::ImageStateButton::paint (juce::Graphics& g)
 {
-    vortane::pages::drawCoveringImage (g, toggle.getToggleState() ? onPicture : offPicture, getLocalBounds().toFloat());
+    const bool on = toggle.getToggleState();
+    vortane::pages::drawCoveringImage (g, on ? onCopy : offCopy, on ? onPicture : offPicture,
+                                       getLocalBounds().toFloat());
 }
 
 void SFXView::ImageStateButton::mouseDown (const juce::MouseEvent&)

@@ -79,6 +79,7 @@ public:
         void mouseDown (const juce::MouseEvent&) override;
 
         juce::Image picture;
+        zelvox::ui::ScaledImageCache pictureCopy;
         bool inverted = false;
     };
 
@@ -94,6 +95,7 @@ public:
         void mouseDown (const juce::MouseEvent&) override;
 
         juce::Image offPicture, onPicture;
+        zelvox::ui::ScaledImageCache offCopy, onCopy;
     };
 
     enum Knob

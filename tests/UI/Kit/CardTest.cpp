@@ -173,4 +173,83 @@ TEST (DrawCard, PaintsOnlyInsideItsOutlineAndRestoresTheGraphics)
     const auto inside = vortane::uitest::pixelAt (image, 140, 34);
     EXPECT_GT (outline.getBrightness(), inside.getBrightness());
 }
+
+TEST (DrawCard, ShadowsDoNotTakeTheCallersColour)
+{
+    juce::Image plain (juce::Image::ARGB, 240, 200, true), afterRed (juce::Image::ARGB, 240, 200, true);
+    const juce::Rectangle<float> area (20.0f, 20.0f, 200.0f, 160.0f);
+    {
+        juce::Graphics g (plain);
+        drawCard (g, area, CardStyle());
+    }
+    {
+        juce::Graphics g (afterRed);
+        g.setColour (juce::Colours::red);
+        drawCard (g, area, CardStyle());
+    }
+    EXPECT_LT (vortane::uitest::meanDifference (plain, afterRed, plain.getBounds()), 0.01f);
+}
+
+TEST (CardImage, CompositesWhatDrawCardDraws)
+{
+    struct Case
+    {
+        const char* name;
+        juce::Rectangle<float> area;
+        float scale;
+        CardStyle style;
+    };
+
+    auto popup = makePopupCardStyle (juce::Colour (0xFF3A6EA5u));
+    popup.cornerRadius = 12.0f;
+
+    for (const auto& c : {Case{"whole pixels", {30.0f, 20.0f, 200.0f, 150.0f}, 1.0f, CardStyle()},
+                          Case{"within a pixel", {30.5f, 20.25f, 199.5f, 150.0f}, 1.0f, CardStyle()},
+                          Case{"popup style", {12.0f, 8.0f, 180.0f, 120.0f}, 1.0f, popup},
+                          Case{"display scale 1.5", {30.0f, 20.0f, 160.0f, 120.0f}, 1.5f, CardStyle()}})
+    {
+        SCOPED_TRACE (c.name);
+        juce::Image direct (juce::Image::ARGB, 400, 300, true), cached (juce::Image::ARGB, 400, 300, true);
+        CardImage card;
+
+        for (auto* image : {&direct, &cached})
+        {
+            juce::Graphics g (*image);
+            g.fillAll (juce::Colour (0xFF606870u));
+            g.addTransform (juce::AffineTransform::scale (c.scale));
+
+            if (image == &direct)
+                drawCard (g, c.area, c.style);
+            else
+                card.draw (g, c.area, c.style);
+        }
+
+        EXPECT_LT (vortane::uitest::meanDifference (direct, cached, direct.getBounds()), 0.25f);
+        EXPECT_TRUE (vortane::uitest::coloursNear (vortane::uitest::pixelAt (cached, 100, 90),
+                                                   vortane::uitest::pixelAt (direct, 100, 90), 2));
+    }
+}
+
+TEST (CardImage, DrawsAgainOnlyWhenTheCardChanges)
+{
+    juce::Image canvas (juce::Image::ARGB, 300, 200, true);
+    CardImage card;
+    CardStyle style, rounder;
+    rounder.cornerRadius = 24.0f;
+
+    auto paint = [&] (juce::Rectangle<float> area, const CardStyle& s)
+    {
+        juce::Graphics g (canvas);
+        card.draw (g, area, s);
+    };
+
+    paint ({10, 10, 200, 120}, style);
+    paint ({10, 10, 200, 120}, style);
+    paint ({40, 30, 200, 120}, style); // moved by whole pixels
+    EXPECT_EQ (card.getRebuildCount(), 1);
+    paint ({40, 30, 220, 120}, style);
+    EXPECT_EQ (card.getRebuildCount(), 2);
+    paint ({40, 30, 220, 120}, rounder);
+    EXPECT_EQ (card.getRebuildCount(), 3);
+}
 } // namespace

@@ -33,7 +33,7 @@ int largestChannelDifference (const juce::Image& a, const juce::Image& b)
     return worst;
 }
 
-TEST (ScaledImageCache, DrawsWhatAScaledDrawOfTheSourceDraws)
+TEST (ScaledImageCache, DrawsWhatADirectDrawOfTheSourceDraws)
 {
     const auto source = makeArtwork (120, 80, 3);
 
@@ -41,64 +41,85 @@ TEST (ScaledImageCache, DrawsWhatAScaledDrawOfTheSourceDraws)
     {
         const char* name;
         juce::Rectangle<float> area;
-        float opacity;
-        int largest; // a fractional place resamples twice: its edges soften a little
+        float angle, opacity;
     };
 
-    for (const auto& c : {Case{"whole-pixel place", {10.0f, 6.0f, 60.0f, 40.0f}, 1.0f, 2},
-                          Case{"fractional place", {10.5f, 6.25f, 60.0f, 40.0f}, 1.0f, 80},
-                          Case{"faded", {0.0f, 0.0f, 60.0f, 40.0f}, 0.4f, 2}})
+    for (const auto& c : {Case{"whole-pixel place", {10.0f, 6.0f, 60.0f, 40.0f}, 0.0f, 1.0f},
+                          Case{"fractional place", {10.5f, 6.25f, 60.0f, 40.0f}, 0.0f, 1.0f},
+                          Case{"faded", {0.0f, 0.0f, 60.0f, 40.0f}, 0.0f, 0.4f},
+                          Case{"turned", {12.0f, 8.0f, 40.0f, 40.0f}, 2.1f, 1.0f},
+                          Case{"turned, fractional place", {12.3f, 8.6f, 40.0f, 40.0f}, -0.7f, 1.0f}})
     {
         SCOPED_TRACE (c.name);
-        juce::Image direct (juce::Image::ARGB, 80, 50, true), cached (juce::Image::ARGB, 80, 50, true);
+        juce::Image direct (juce::Image::ARGB, 80, 60, true), cached (juce::Image::ARGB, 80, 60, true);
         {
             juce::Graphics g (direct);
             g.fillAll (juce::Colours::darkslateblue);
             g.setOpacity (c.opacity);
+            g.addTransform (juce::AffineTransform::rotation (c.angle, c.area.getCentreX(), c.area.getCentreY()));
+            g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
             g.drawImage (source, c.area, juce::RectanglePlacement::stretchToFit);
         }
         ScaledImageCache cache;
+        for (int paint = 0; paint < 2; ++paint) // the second paint draws from the kept copy
         {
             juce::Graphics g (cached);
             g.fillAll (juce::Colours::darkslateblue);
             g.setOpacity (c.opacity);
-            cache.draw (g, source, c.area);
+            cache.drawTurned (g, source, c.area, c.angle);
         }
-        EXPECT_LE (largestChannelDifference (direct, cached), c.largest);
-        EXPECT_LT (vortane::uitest::meanDifference (direct, cached, direct.getBounds()), 2.0f);
+        EXPECT_EQ (cache.getRebuildCount(), 1);
+        EXPECT_LE (largestChannelDifference (direct, cached), 2);
     }
 }
 
-TEST (ScaledImageCache, MakesTheCopyAgainOnlyWhenSourceSizeOrScaleChange)
+TEST (ScaledImageCache, MakesTheCopyAgainOnlyWhenItsPixelsChange)
 {
     const auto first = makeArtwork (64, 64, 0), second = makeArtwork (64, 64, 90);
     juce::Image canvas (juce::Image::ARGB, 64, 64, true);
     ScaledImageCache cache;
 
-    auto paint = [&] (const juce::Image& source, juce::Rectangle<float> area, float scale)
+    auto paint = [&] (const juce::Image& source, juce::Rectangle<float> area, float scale, float angle = 0.0f)
     {
         juce::Graphics g (canvas);
         g.addTransform (juce::AffineTransform::scale (scale));
-        cache.draw (g, source, area);
+        cache.drawTurned (g, source, area, angle);
     };
 
-    paint (first, {0, 0, 32, 32}, 1.0f);
-    paint (first, {0, 0, 32, 32}, 1.0f);
-    paint (first, {8, 4, 32, 32}, 1.0f); // moved, same size
-    EXPECT_EQ (cache.getRebuildCount(), 1);
-    EXPECT_EQ (cache.get (first, 32, 32).getWidth(), 32);
+    struct Step
+    {
+        const char* what;
+        const juce::Image& source;
+        juce::Rectangle<float> area;
+        float scale, angle;
+        int rebuilds;
+    };
 
-    paint (first, {0, 0, 16, 32}, 1.0f);
-    EXPECT_EQ (cache.getRebuildCount(), 2);
+    for (const auto& s : {Step{"first paint", first, {0, 0, 32, 32}, 1.0f, 0.0f, 1},
+                          Step{"same again", first, {0, 0, 32, 32}, 1.0f, 0.0f, 1},
+                          Step{"moved by whole pixels", first, {8, 4, 32, 32}, 1.0f, 0.0f, 1},
+                          Step{"moved within a pixel", first, {8.5f, 4, 32, 32}, 1.0f, 0.0f, 2},
+                          Step{"resized", first, {8.5f, 4, 16, 32}, 1.0f, 0.0f, 3},
+                          Step{"other source", second, {8.5f, 4, 16, 32}, 1.0f, 0.0f, 4},
+                          Step{"display scale 2", second, {8.5f, 4, 16, 32}, 2.0f, 0.0f, 5},
+                          Step{"turned", second, {8.5f, 4, 16, 32}, 2.0f, 0.5f, 6},
+                          Step{"turned again the same", second, {8.5f, 4, 16, 32}, 2.0f, 0.5f, 6}})
+    {
+        SCOPED_TRACE (s.what);
+        paint (s.source, s.area, s.scale, s.angle);
+        EXPECT_EQ (cache.getRebuildCount(), s.rebuilds);
+    }
 
-    paint (second, {0, 0, 16, 32}, 1.0f);
-    EXPECT_EQ (cache.getRebuildCount(), 3);
-
-    // Twice the pixels on a display of scale 2.
-    paint (second, {0, 0, 16, 32}, 2.0f);
-    EXPECT_EQ (cache.getRebuildCount(), 4);
     EXPECT_EQ (cache.get (second, 32, 64).getBounds(), juce::Rectangle<int> (32, 64));
-    EXPECT_EQ (cache.getRebuildCount(), 4);
+}
+
+TEST (ScaledImageCache, AComponentKeepsItsOwnCache)
+{
+    juce::Component a, b;
+    const juce::Identifier id ("testCopy");
+    auto& cacheA = ScaledImageCache::forComponent (a, id);
+    EXPECT_EQ (&cacheA, &ScaledImageCache::forComponent (a, id));
+    EXPECT_NE (&cacheA, &ScaledImageCache::forComponent (b, id));
 }
 
 TEST (ScaledImageCache, NullSourceOrEmptyAreaDrawsNothing)
