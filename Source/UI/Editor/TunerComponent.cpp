@@ -446,7 +446,7 @@ void TunerComponent::paint (juce::Graphics& g)
     style.shade = juce::Colour::fromRGBA (0, 0, 0, 61);
     style.cornerRadius = 16.0f;
     style.outlineThickness = 1.0f;
-    zelvox::ui::drawCard (g, getLocalBounds().toFloat(), style);
+    card.draw (g, getLocalBounds().toFloat(), style);
 
     paintMeter (g, meterArea (getWidth(), getHeight()));
 }
@@ -515,6 +515,12 @@ void TunerComponent::paintMeter (juce::Graphics& g, juce::Rectangle<float> area)
 
             const auto width = juce::jmax (1.0f, 2.0f * p.halfWidth);
             const auto cx = segmentCentreX (area, p.segment);
+
+            // A tick repaints a few segments: the pills outside them cost nothing.
+            if (!g.clipRegionIntersects (juce::Rectangle<float> (cx - width * 0.5f, top, width, height)
+                                             .getSmallestIntegerContainer()))
+                return;
+
             g.setColour (p.colour);
             g.fillRoundedRectangle (cx - width * 0.5f, top, width, height, juce::jmin (p.halfWidth, height * 0.5f));
         });
@@ -536,9 +542,26 @@ void TunerComponent::repaintChangedSegments()
             h = (h ^ (((juce::uint64) p.colour.getARGB() << 16) | width)) * 0x100000001b3ull + 0x9e3779b97f4a7c15ull;
         });
 
+    // One repaint per run of neighbouring changed segments: fewer, wider areas are cheaper to clip
+    // the pills to than one area per segment.
+    juce::Rectangle<int> run;
+
     for (int i = 0; i < numSegments; ++i)
+    {
         if (!segmentsShown || now[(size_t) i] != shownSegments[(size_t) i])
-            repaint (segmentBounds (getWidth(), getHeight(), i));
+        {
+            const auto r = segmentBounds (getWidth(), getHeight(), i);
+            run = run.isEmpty() ? r : run.getUnion (r);
+        }
+        else if (!run.isEmpty())
+        {
+            repaint (run);
+            run = {};
+        }
+    }
+
+    if (!run.isEmpty())
+        repaint (run);
 
     shownSegments = now;
     segmentsShown = true;

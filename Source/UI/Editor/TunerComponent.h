@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DSP/Tuner/TunerEngine.h"
+#include "UI/Kit/Card.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -157,6 +158,7 @@ private:
     std::function<void (bool)> setFastMode;
     bool fastModeShown = false;
     MuteLNF muteLnf;
+    zelvox::ui::CardImage card; // the panel's shadows and body, composited from one kept image
     Animation muteHover, refHover;
     Animation muteFlash;
     double lastValidTime = -1.0e9;
