@@ -69,31 +69,10 @@ TEST_F (TunerPanelTest, WithoutAReadingItShowsADashThenFadesToEmptyTexts)
     EXPECT_NEAR (panel->getDisplayAlpha(), 0.0f, 1.0e-3f);
 }
 
-/** Collects the areas a component and its children ask to repaint (it paints nothing meanwhile). */
-struct RepaintRecorder : juce::CachedComponentImage
-{
-    explicit RepaintRecorder (juce::Component& c) { c.setCachedComponentImage (this); }
-
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override
-    {
-        areas.add ({0, 0, 1 << 16, 1 << 16});
-        return false;
-    }
-    bool invalidate (const juce::Rectangle<int>& area) override
-    {
-        areas.add (area);
-        return false;
-    }
-    void releaseResources() override {}
-
-    juce::RectangleList<int> areas;
-};
-
 TEST_F (TunerPanelTest, ATickRepaintsOnlyWhatMoves)
 {
     panel->setVisible (true);
-    auto* recorder = new RepaintRecorder (*panel); // the panel owns it
+    auto* recorder = &RepaintRecorder::attachTo (*panel);
     const auto& dirty = recorder->areas;
     const auto tick = [&]
     {
@@ -141,7 +120,7 @@ TEST_F (TunerPanelTest, ATickRepaintsOnlyWhatMoves)
 TEST_F (TunerPanelTest, RepaintingOnlyWhatEachTickMarksLeavesTheSamePictureAsAFullPaint)
 {
     panel->setVisible (true);
-    auto* recorder = new RepaintRecorder (*panel); // the panel owns it
+    auto* recorder = &RepaintRecorder::attachTo (*panel);
     const juce::Colour backdrop (0xff4a3b2c);
     juce::Image kept (juce::Image::ARGB, 608, 400, true);
 
