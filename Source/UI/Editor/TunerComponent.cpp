@@ -418,7 +418,12 @@ void TunerComponent::timerCallback()
         muteButton.repaint();
     }
 
-    if (refHover.value != shownRefHover)
+    // The reference pitch can change behind the panel (a preset, a state restore, another editor).
+    const auto referenceMoved = getReferenceHz && !referenceControl.isMouseButtonDown()
+                                && juce::roundToInt (juce::jlimit (390.0f, 470.0f, getReferenceHz()))
+                                       != juce::roundToInt (referenceControl.getShownHz());
+
+    if (refHover.value != shownRefHover || referenceMoved)
     {
         shownRefHover = refHover.value;
         referenceControl.repaint();

@@ -115,6 +115,10 @@ TEST_F (TunerPanelTest, ATickRepaintsOnlyWhatMoves)
     step (30);
     tick();
     EXPECT_TRUE (dirty.isEmpty()) << "the hover fade has ended";
+
+    referenceHz = 432.0f; // set behind the panel
+    tick();
+    EXPECT_TRUE (dirty.containsRectangle (panel->referenceControl.getBounds())) << "the reference shown changes";
 }
 
 TEST_F (TunerPanelTest, RepaintingOnlyWhatEachTickMarksLeavesTheSamePictureAsAFullPaint)
