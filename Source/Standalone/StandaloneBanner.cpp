@@ -33,6 +33,7 @@ const juce::String& StandaloneBanner::muteHintText()
 StandaloneBanner::StandaloneBanner (juce::Value& mute, juce::Value& recordingState)
     : muteValue (mute), recordingValue (recordingState)
 {
+    setOpaque (true); // paint fills every pixel: the window beneath need not be repainted
     statusLabel.setText (muteHintText(), juce::dontSendNotification);
     statusLabel.setFont (zelvox::ui::makeMontserratBoldFont (15.0f));
     statusLabel.setColour (juce::Label::textColourId, palette::lightText());
@@ -186,7 +187,9 @@ void StandaloneBanner::updateTimer()
 
 void StandaloneBanner::timerCallback()
 {
-    auto needsRepaint = false;
+    // Only what changes is repainted: the REC dot when it blinks, the REC button while its colour
+    // fades; the status text repaints itself as its alpha steps.
+    auto blinkChanged = false, dangerChanged = false;
     const auto recording = (bool) recordingValue.getValue();
 
     if (recording)
@@ -195,13 +198,13 @@ void StandaloneBanner::timerCallback()
         {
             lastBlinkToggle = now();
             blinkOn = ! blinkOn;
-            needsRepaint = true;
+            blinkChanged = true;
         }
     }
     else if (blinkOn)
     {
         blinkOn = false;
-        needsRepaint = true;
+        blinkChanged = true;
     }
 
     if (dangerFading)
@@ -213,7 +216,7 @@ void StandaloneBanner::timerCallback()
         if (t >= 1.0f)
             dangerFading = false;
 
-        needsRepaint = true;
+        dangerChanged = true;
     }
 
     if (statusPhase != 0)
@@ -253,13 +256,21 @@ void StandaloneBanner::timerCallback()
         }
 
         updateStatusText();
-        needsRepaint = true;
     }
 
     updateTimer();
 
-    if (needsRepaint)
-        repaint();
+    if (dangerChanged)
+        recordButton.repaint();
+
+    if (blinkChanged)
+        repaint (recordDot().expanded (1.0f).getSmallestIntegerContainer());
+}
+
+juce::Rectangle<float> StandaloneBanner::recordDot() const
+{
+    return {(float) recordButton.getX() + 22.0f,
+            (float) recordButton.getY() + (float) recordButton.getHeight() / 2.0f - 6.0f, 12.0f, 12.0f};
 }
 
 void StandaloneBanner::paint (juce::Graphics& g)
@@ -275,8 +286,8 @@ void StandaloneBanner::paintOverChildren (juce::Graphics& g)
     if (! recordButton.isVisible() || ! recordButton.getToggleState())
         return;
 
-    const auto x = (float) recordButton.getX() + 22.0f;
-    const auto y = (float) recordButton.getY() + (float) recordButton.getHeight() / 2.0f - 6.0f;
+    const auto dot = recordDot();
+    const auto x = dot.getX(), y = dot.getY();
 
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 230));
     g.drawEllipse (x, y, 12.0f, 12.0f, 1.0f);

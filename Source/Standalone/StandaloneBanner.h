@@ -65,6 +65,8 @@ private:
     void updateRecordButton();
     void updateStatusText();
     void updateTimer();
+    /** Where the REC button's recording dot is drawn. */
+    juce::Rectangle<float> recordDot() const;
 
     juce::TextButton muteButton;
     juce::TextButton recordButton;

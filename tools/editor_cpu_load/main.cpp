@@ -5,6 +5,9 @@
 
 #include <X11/Xlib.h>
 
+#include <sys/resource.h>
+
+#include <atomic>
 #include <iostream>
 #include <thread>
 #include <time.h>
@@ -29,6 +32,14 @@ double threadCpuSeconds()
     return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
 }
 
+double processCpuSeconds()
+{
+    rusage usage{};
+    getrusage (RUSAGE_SELF, &usage);
+    const auto seconds = [] (const timeval& t) { return (double) t.tv_sec + (double) t.tv_usec * 1.0e-6; };
+    return seconds (usage.ru_utime) + seconds (usage.ru_stime);
+}
+
 /** Feeds the processor blocks of a sine in real time, as a host's audio thread would. */
 class FakeAudioThread : public juce::Thread
 {
@@ -45,6 +56,8 @@ public:
 
         while (!threadShouldExit())
         {
+            cpuSeconds.store (threadCpuSeconds());
+
             for (int i = 0; i < blockSize; ++i)
             {
                 // A plucked note every half second: the meters rise and fall all the time.
@@ -68,16 +81,20 @@ public:
     static constexpr int blockSize = 256;
     static constexpr double sampleRate = 48000.0;
 
+    /** The thread's own CPU time so far, for the figure without the signal path. */
+    std::atomic<double> cpuSeconds{0.0};
+
 private:
     VortaneAudioProcessor& processor;
 };
 } // namespace
 
-// editor_cpu_load [--seconds N] [--playing]
+// editor_cpu_load [--seconds N] [--playing] [--tab N] [--tuner] [--info]
 int main (int argc, char** argv)
 {
     double seconds = 10.0;
-    bool playing = false;
+    bool playing = false, tuner = false, info = false;
+    int tab = -1;
 
     for (int i = 1; i < argc; ++i)
     {
@@ -87,6 +104,12 @@ int main (int argc, char** argv)
             seconds = juce::String (argv[++i]).getDoubleValue();
         else if (arg == "--playing")
             playing = true;
+        else if (arg == "--tab" && i + 1 < argc)
+            tab = juce::jlimit (0, 3, juce::String (argv[++i]).getIntValue());
+        else if (arg == "--tuner")
+            tuner = true;
+        else if (arg == "--info")
+            info = true;
     }
 
     XSetErrorHandler (ignoreXError);
@@ -94,7 +117,7 @@ int main (int argc, char** argv)
 
     const auto scratch = juce::File::createTempFile ("editor-cpu");
     scratch.createDirectory();
-    double cpu = 0.0, wall = 0.0;
+    double cpu = 0.0, wall = 0.0, processCpu = 0.0, audioCpu = 0.0;
     float peakShown = 0.0f;
 
     {
@@ -104,6 +127,14 @@ int main (int argc, char** argv)
         auto editor = std::make_unique<VortaneAudioProcessorEditor> (processor, zelvox::editor::makeDefaultEditorParts());
         editor->setVisible (true);
         editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+
+        if (tab >= 0)
+            editor->showTab (tab);
+
+        if (tuner)
+            editor->toggleTunerOverlay();
+        else if (info)
+            editor->toggleInfoCard();
 
         FakeAudioThread audio (processor);
 
@@ -116,6 +147,8 @@ int main (int argc, char** argv)
             juce::dispatchNextMessageOnSystemQueue (false);
 
         const auto cpuStart = threadCpuSeconds();
+        const auto processStart = processCpuSeconds();
+        const auto audioStart = audio.cpuSeconds.load();
         const auto wallStart = juce::Time::getMillisecondCounterHiRes();
         const auto end = wallStart + seconds * 1000.0;
 
@@ -126,6 +159,8 @@ int main (int argc, char** argv)
         }
 
         cpu = threadCpuSeconds() - cpuStart;
+        processCpu = processCpuSeconds() - processStart;
+        audioCpu = audio.cpuSeconds.load() - audioStart;
         wall = (juce::Time::getMillisecondCounterHiRes() - wallStart) / 1000.0;
 
         audio.stopThread (1000);
@@ -134,8 +169,21 @@ int main (int argc, char** argv)
     }
 
     scratch.deleteRecursively();
-    std::cout << (playing ? "playing" : "at rest") << ": message thread CPU " << juce::String (cpu, 3) << " s over "
-              << juce::String (wall, 2) << " s = " << juce::String (100.0 * cpu / wall, 2)
-              << " % of one core (highest input meter shown " << juce::String (peakShown, 2) << ")\n";
+    const auto percent = [wall] (double t) { return juce::String (100.0 * t / wall, 2) + " %"; };
+    juce::String state = playing ? "playing" : "at rest";
+
+    if (tab >= 0)
+        state << ", tab " << tab;
+
+    if (tuner)
+        state << ", tuner";
+    else if (info)
+        state << ", info card";
+
+    std::cout << state << ": over " << juce::String (wall, 2) << " s, of one core: whole process "
+              << percent (processCpu) << ", message thread " << percent (cpu) << ", fake audio thread "
+              << percent (audioCpu) << ", whole process less the fake audio thread "
+              << percent (processCpu - audioCpu) << " (highest input meter shown " << juce::String (peakShown, 2)
+              << ")\n";
     return 0;
 }

@@ -297,6 +297,9 @@ void VortaneAudioProcessorEditor::tickMeters()
 
 void VortaneAudioProcessorEditor::timerCallback()
 {
+    // Parameter changes from any thread, applied here on the message thread.
+    refreshPoller.timerCallback();
+
     // Stall detection and decay of the meters (the processor's, shared with any other editor),
     // then the cabinet impulse-response service of the four slots.
     processor.tickIdleMeters();

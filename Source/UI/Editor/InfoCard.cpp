@@ -99,5 +99,5 @@ void InfoCard::paint (juce::Graphics& g)
     style.shadow1Offset = 14.0f;
     style.shadow2Offset = 4.0f;
     style.cornerRadius = 16.0f;
-    zelvox::ui::drawCard (g, getLocalBounds().toFloat(), style);
+    card.draw (g, getLocalBounds().toFloat(), style);
 }

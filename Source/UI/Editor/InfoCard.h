@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UI/Kit/Card.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -30,6 +32,7 @@ public:
     juce::TextButton manualButton{{}, {}}, websiteButton{{}, {}}, shortcutsButton{{}, {}};
 
 private:
+    zelvox::ui::CardImage card; // the card's shadows and body, composited from one kept image
     VortaneAudioProcessor& processor;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InfoCard)

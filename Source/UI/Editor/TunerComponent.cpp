@@ -17,8 +17,10 @@ constexpr double showWindowSeconds = 0.35; // a reading older than this no longe
 constexpr double hoverSeconds = 0.15;
 constexpr double inTuneFlashSeconds = 0.15;
 constexpr float needleDecayPerTick = 0.93f;
-constexpr int numSegments = 51;
+constexpr int numSegments = TunerComponent::numSegments;
 constexpr int centreSegment = 25;
+constexpr float segmentHalfWidth = 3.0f;
+constexpr float widestPill = 1.3f; // of the half width: a segment under the needle's glow
 
 float smoothstep (double t) noexcept
 {
@@ -112,6 +114,17 @@ float TunerComponent::segmentCentreX (juce::Rectangle<float> area, int i)
 {
     const auto step = juce::jmax (1.0f, area.getWidth() - 40.0f) / 50.0f;
     return std::floor ((float) i * step + area.getX() + 20.0f) + 0.5f;
+}
+
+juce::Rectangle<int> TunerComponent::segmentBounds (int width, int height, int segment)
+{
+    const auto area = meterArea (width, height);
+    const auto cx = segmentCentreX (area, segment);
+    const auto half = widestPill * segmentHalfWidth + 1.0f;
+    const auto pillHeight = juce::jmax (1.0f, area.getHeight() - 12.0f);
+    return juce::Rectangle<float> (cx - half, area.getY() + 6.0f, 2.0f * half, pillHeight)
+        .expanded (0.0f, 1.0f)
+        .getSmallestIntegerContainer();
 }
 
 double TunerComponent::nowSeconds()
@@ -396,7 +409,27 @@ void TunerComponent::timerCallback()
         }
     }
 
-    repaint();
+    // The labels repaint themselves when their text or colour changes; the buttons and the meter
+    // segments are repainted here when what they show moves.
+    if (muteHover.value != shownMuteHover || muteFlash.value != shownMuteFlash)
+    {
+        shownMuteHover = muteHover.value;
+        shownMuteFlash = muteFlash.value;
+        muteButton.repaint();
+    }
+
+    // The reference pitch can change behind the panel (a preset, a state restore, another editor).
+    const auto referenceMoved = getReferenceHz && !referenceControl.isMouseButtonDown()
+                                && juce::roundToInt (juce::jlimit (390.0f, 470.0f, getReferenceHz()))
+                                       != juce::roundToInt (referenceControl.getShownHz());
+
+    if (refHover.value != shownRefHover || referenceMoved)
+    {
+        shownRefHover = refHover.value;
+        referenceControl.repaint();
+    }
+
+    repaintChangedSegments();
 }
 
 //==============================================================================
@@ -418,25 +451,18 @@ void TunerComponent::paint (juce::Graphics& g)
     style.shade = juce::Colour::fromRGBA (0, 0, 0, 61);
     style.cornerRadius = 16.0f;
     style.outlineThickness = 1.0f;
-    zelvox::ui::drawCard (g, getLocalBounds().toFloat(), style);
+    card.draw (g, getLocalBounds().toFloat(), style);
 
     paintMeter (g, meterArea (getWidth(), getHeight()));
 }
 
-void TunerComponent::paintMeter (juce::Graphics& g, juce::Rectangle<float> area) const
+template <typename Draw>
+void TunerComponent::forEachPill (Draw&& draw) const
 {
-    const auto top = area.getY() + 6.0f;
-    const auto height = juce::jmax (1.0f, area.getHeight() - 12.0f);
+    const auto pill = [&draw] (int i, juce::Colour colour, float alpha, float halfWidth)
+    { draw (Pill{i, colour.withAlpha (alphaByte (alpha)), halfWidth}); };
 
-    const auto pill = [&] (int i, juce::Colour colour, float alpha, float halfWidth)
-    {
-        const auto width = juce::jmax (1.0f, 2.0f * halfWidth);
-        const auto cx = segmentCentreX (area, i);
-        g.setColour (colour.withAlpha (alphaByte (alpha)));
-        g.fillRoundedRectangle (cx - width * 0.5f, top, width, height, juce::jmin (halfWidth, height * 0.5f));
-    };
-
-    const auto s = segmentWidth;
+    const auto s = segmentHalfWidth;
     const auto mix = juce::jlimit (0.0f, 1.0f, activeMix.value);
     const auto idle = 1.0f - mix;
     const auto lit = fading || mix > 0.18f ? mix : 0.18f;
@@ -481,6 +507,71 @@ void TunerComponent::paintMeter (juce::Graphics& g, juce::Rectangle<float> area)
             pill (i, meterGreen, i == centreSegment ? v : 0.25f * v, 1.2f * s);
 }
 
+void TunerComponent::paintMeter (juce::Graphics& g, juce::Rectangle<float> area) const
+{
+    const auto top = area.getY() + 6.0f;
+    const auto height = juce::jmax (1.0f, area.getHeight() - 12.0f);
+
+    forEachPill (
+        [&] (const Pill& p)
+        {
+            if (p.colour.getAlpha() == 0)
+                return;
+
+            const auto width = juce::jmax (1.0f, 2.0f * p.halfWidth);
+            const auto cx = segmentCentreX (area, p.segment);
+
+            // A tick repaints a few segments: the pills outside them cost nothing.
+            if (!g.clipRegionIntersects (juce::Rectangle<float> (cx - width * 0.5f, top, width, height)
+                                             .getSmallestIntegerContainer()))
+                return;
+
+            g.setColour (p.colour);
+            g.fillRoundedRectangle (cx - width * 0.5f, top, width, height, juce::jmin (p.halfWidth, height * 0.5f));
+        });
+}
+
+void TunerComponent::repaintChangedSegments()
+{
+    std::array<juce::uint64, numSegments> now{};
+
+    forEachPill (
+        [&now] (const Pill& p)
+        {
+            if (p.colour.getAlpha() == 0)
+                return;
+
+            // Widths to 1/64 pixel: finer steps of a settling needle change no pixel worth a repaint.
+            auto& h = now[(size_t) p.segment];
+            const auto width = (juce::uint64) juce::roundToInt (64.0f * p.halfWidth) & 0xffffu;
+            h = (h ^ (((juce::uint64) p.colour.getARGB() << 16) | width)) * 0x100000001b3ull + 0x9e3779b97f4a7c15ull;
+        });
+
+    // One repaint per run of neighbouring changed segments: fewer, wider areas are cheaper to clip
+    // the pills to than one area per segment.
+    juce::Rectangle<int> run;
+
+    for (int i = 0; i < numSegments; ++i)
+    {
+        if (!segmentsShown || now[(size_t) i] != shownSegments[(size_t) i])
+        {
+            const auto r = segmentBounds (getWidth(), getHeight(), i);
+            run = run.isEmpty() ? r : run.getUnion (r);
+        }
+        else if (!run.isEmpty())
+        {
+            repaint (run);
+            run = {};
+        }
+    }
+
+    if (!run.isEmpty())
+        repaint (run);
+
+    shownSegments = now;
+    segmentsShown = true;
+}
+
 //==============================================================================
 void TunerComponent::mouseDown (const juce::MouseEvent& e)
 {
@@ -523,7 +614,7 @@ void TunerComponent::buttonClicked (juce::Button* button)
         muteFlash.start = nowSeconds();
         muteFlash.duration = hoverSeconds;
         muteFlash.running = true;
-        repaint();
+        muteButton.repaint();
     }
 }
 

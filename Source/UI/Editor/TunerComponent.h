@@ -1,9 +1,11 @@
 #pragma once
 
 #include "DSP/Tuner/TunerEngine.h"
+#include "UI/Kit/Card.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <functional>
 
 /** The tuner panel: a 608 x 400 translucent card with the note letter, the frequency, the deviation in
@@ -111,6 +113,11 @@ public:
     /** Centre x of meter segment i (0..50) in a meter area. */
     static float segmentCentreX (juce::Rectangle<float> area, int i);
 
+    /** The panel's area that segment i's pills can cover at a panel size. */
+    static juce::Rectangle<int> segmentBounds (int width, int height, int segment);
+
+    static constexpr int numSegments = 51;
+
 private:
     struct Animation
     {
@@ -123,9 +130,24 @@ private:
         void step (double now);
     };
 
+    /** One pill of the meter: a rounded bar centred on a segment. */
+    struct Pill
+    {
+        int segment;
+        juce::Colour colour;
+        float halfWidth;
+    };
+
     void buttonClicked (juce::Button*) override;
     void recolourTitle();
     void paintMeter (juce::Graphics&, juce::Rectangle<float> area) const;
+
+    /** Calls draw for each pill of the meter's current state, in painting order. */
+    template <typename Draw>
+    void forEachPill (Draw&& draw) const;
+
+    /** Repaints the segments whose pills differ from those last drawn. */
+    void repaintChangedSegments();
     void stepHover (Animation& hover, bool over, double now);
     static double nowSeconds();
 
@@ -136,12 +158,12 @@ private:
     std::function<void (bool)> setFastMode;
     bool fastModeShown = false;
     MuteLNF muteLnf;
+    zelvox::ui::CardImage card; // the panel's shadows and body, composited from one kept image
     Animation muteHover, refHover;
     Animation muteFlash;
     double lastValidTime = -1.0e9;
     bool inTune = false;
     double inTuneSince = -1.0;
-    float segmentWidth = 3.0f;
     float needle = 0.0f;
     float displayedCents = 0.0f;
     float displayAlpha = 0.0f;
@@ -153,6 +175,12 @@ private:
     float noteFade = 1.0f, noteAlpha = 0.35f, pendingNoteAlpha = 0.35f;
     juce::int32 noteFadeState = 0;
     double noteFadeStart = 0.0;
+
+    // What each segment showed at the last tick, in pills' colours and widths (1/64 pixel): a
+    // segment whose pills are the same is not repainted.
+    std::array<juce::uint64, numSegments> shownSegments{};
+    bool segmentsShown = false;
+    float shownMuteHover = -1.0f, shownMuteFlash = -1.0f, shownRefHover = -1.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TunerComponent)
 };

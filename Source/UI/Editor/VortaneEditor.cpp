@@ -220,7 +220,8 @@ VortaneAudioProcessorEditor::VortaneAudioProcessorEditor (VortaneAudioProcessor&
     if (sfxPage != nullptr)
         sfxPage->bindDelayTimeKnob();
 
-    refreshPoller.startTimer (timerIntervalMs);
+    // The refresh poller is checked by the editor's own tick rather than by a timer of its own: one
+    // wake-up every 16 ms instead of two.
     lastHoverTick = seams::nowMs();
     startTimer (timerIntervalMs);
     setSize (editorWidth, editorHeight);
@@ -507,13 +508,12 @@ void VortaneAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
         g.fillEllipse ((float) (tab.getX() + tab.getWidth() / 2 - 4), (float) (tab.getY() - 16), 8.0f, 8.0f);
     }
 
-    if (logoImage.isValid())
+    // The logo and the icon are drawn from copies made at their drawn size, not filtered from
+    // their full-size artwork on every paint.
+    if (logoImage.isValid() && g.getClipBounds().intersects (infoButton.getBounds()))
     {
-        juce::Graphics::ScopedSaveState saved (g);
         const auto area = infoButton.getBounds();
-        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-        g.reduceClipRegion (area);
-        g.drawImage (logoImage, area.toFloat(), juce::RectanglePlacement::stretchToFit);
+        logoCopy.draw (g, logoImage, area.toFloat());
 
         const auto hover =
             getHoverLevel (infoButton, seams::isMouseOver (infoButton, true) || infoButton.isMouseButtonDown (true));
@@ -528,10 +528,9 @@ void VortaneAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
     if (tunerIcon.isValid() && infoCard == nullptr)
     {
         const auto b = tunerButton.getBounds().toFloat();
-        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-        g.drawImage (tunerIcon,
-                     {b.getX() + b.getWidth() * 0.5f - 12.0f, b.getY() + b.getHeight() * 0.5f - 12.0f, 24.0f, 24.0f},
-                     juce::RectanglePlacement::stretchToFit);
+        tunerIconCopy.draw (
+            g, tunerIcon,
+            {b.getX() + b.getWidth() * 0.5f - 12.0f, b.getY() + b.getHeight() * 0.5f - 12.0f, 24.0f, 24.0f});
     }
 }
 

@@ -10,6 +10,7 @@
 #include "UI/Kit/MasterKnobLookAndFeel.h"
 #include "UI/Kit/ModalTransitionHost.h"
 #include "UI/Kit/PresetBarLNF.h"
+#include "UI/Kit/ScaledImageCache.h"
 #include "UI/Kit/TabView.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -31,8 +32,8 @@ class ProcessorPresetProvider;
     below it, and the tuner panel, the info card and a stack of dialogs over everything.
 
     Threads: parameterChanged may run on any thread and only ORs bits into pendingRefreshMask and
-    arms refreshPoller (one atomic OR, one atomic store; no component, no lock, no allocation).
-    Everything else runs on the message thread. The destructor sets shuttingDown and stops the
+    arms refreshPoller (one atomic OR, one atomic store; no component, no lock, no allocation), which
+    the editor's 16 ms tick checks. Everything else runs on the message thread. The destructor sets shuttingDown and stops the
     poller and the timer before anything else goes. */
 class VortaneAudioProcessorEditor : public zelAaxAutomation::Editor,
                                     public juce::AudioProcessorValueTreeState::Listener,
@@ -197,8 +198,10 @@ private:
     juce::Image backgroundImage;
     juce::Image backgroundCache;
     juce::Image logoImage;
+    zelvox::ui::ScaledImageCache logoCopy;
     juce::TextButton infoButton;
     juce::Image tunerIcon;
+    zelvox::ui::ScaledImageCache tunerIconCopy;
     juce::TextButton tunerButton{"TUNER"};
     std::unique_ptr<TunerComponent> tunerPanel;
     bool tunerMuted = true;

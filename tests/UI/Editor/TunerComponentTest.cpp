@@ -69,6 +69,126 @@ TEST_F (TunerPanelTest, WithoutAReadingItShowsADashThenFadesToEmptyTexts)
     EXPECT_NEAR (panel->getDisplayAlpha(), 0.0f, 1.0e-3f);
 }
 
+TEST_F (TunerPanelTest, ATickRepaintsOnlyWhatMoves)
+{
+    panel->setVisible (true);
+    auto* recorder = &RepaintRecorder::attachTo (*panel);
+    const auto& dirty = recorder->areas;
+    const auto tick = [&]
+    {
+        recorder->areas.clear();
+        step();
+    };
+    const auto meter = TunerComponent::meterArea (608, 400).getSmallestIntegerContainer();
+
+    tick();
+    EXPECT_FALSE (dirty.isEmpty()) << "the first tick draws the meter";
+
+    step (60);
+    tick();
+    EXPECT_TRUE (dirty.isEmpty()) << "faded and silent: nothing to repaint";
+
+    note (69, -20.0f, 435.0f);
+    step (200);
+    tick();
+    EXPECT_TRUE (dirty.isEmpty()) << "a held note whose needle has settled";
+
+    note (69, 20.0f, 445.0f);
+    step();
+
+    for (int i = 0; i < 30; ++i)
+    {
+        tick();
+        juce::RectangleList<int> meterPart (dirty);
+        meterPart.clipTo (meter);
+        EXPECT_LT (meterPart.getBounds().getWidth(), meter.getWidth() / 4)
+            << "only the segments near the needle, tick " << i;
+        EXPECT_FALSE (dirty.intersects (panel->titleLabel.getBounds())) << "tick " << i;
+    }
+
+    step (200);
+    ui.setPointerOver ({&panel->muteButton});
+    step();
+    tick();
+    EXPECT_TRUE (dirty.containsRectangle (panel->muteButton.getBounds())) << "the hover fade starts";
+    EXPECT_FALSE (dirty.intersects (panel->referenceControl.getBounds()));
+    step (30);
+    tick();
+    EXPECT_TRUE (dirty.isEmpty()) << "the hover fade has ended";
+
+    referenceHz = 432.0f; // set behind the panel
+    tick();
+    EXPECT_TRUE (dirty.containsRectangle (panel->referenceControl.getBounds())) << "the reference shown changes";
+}
+
+TEST_F (TunerPanelTest, RepaintingOnlyWhatEachTickMarksLeavesTheSamePictureAsAFullPaint)
+{
+    panel->setVisible (true);
+    auto* recorder = &RepaintRecorder::attachTo (*panel);
+    const juce::Colour backdrop (0xff4a3b2c);
+    juce::Image kept (juce::Image::ARGB, 608, 400, true);
+
+    const auto paintInto = [&] (juce::Image& image, const juce::RectangleList<int>& areas)
+    {
+        juce::Graphics g (image);
+        g.reduceClipRegion (areas);
+        g.fillAll (backdrop);
+        panel->paintEntireComponent (g, true);
+    };
+
+    const auto largestDifference = [&]
+    {
+        juce::Image fresh (juce::Image::ARGB, 608, 400, true);
+        paintInto (fresh, juce::RectangleList<int> (panel->getLocalBounds()));
+        const juce::Image::BitmapData a (kept, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData b (fresh, juce::Image::BitmapData::readOnly);
+        int worst = 0;
+
+        for (int y = 0; y < a.height; ++y)
+        {
+            const auto* p = a.getLinePointer (y);
+            const auto* q = b.getLinePointer (y);
+
+            for (int i = 0; i < a.width * a.pixelStride; ++i)
+                worst = juce::jmax (worst, std::abs ((int) p[i] - (int) q[i]));
+        }
+
+        return worst;
+    };
+
+    paintInto (kept, juce::RectangleList<int> (panel->getLocalBounds()));
+
+    // A note comes in flat, swings sharp, settles in tune, is hovered over and then fades out.
+    const std::vector<std::pair<int, std::function<void()>>> script{
+        {5, [] {}},
+        {20, [&] { note (64, -35.0f, 81.0f); }},
+        {25, [&] { note (64, 30.0f, 83.9f); }},
+        {40, [&] { note (64, 0.5f, 82.4f); }},
+        {15, [&] { ui.setPointerOver ({&panel->muteButton, &panel->referenceControl}); }},
+        {10, [&] { ui.clearPointer(); }},
+        {60, [&] { silence(); }},
+    };
+
+    int tickCount = 0;
+
+    for (const auto& [ticks, change] : script)
+    {
+        change();
+
+        for (int i = 0; i < ticks; ++i, ++tickCount)
+        {
+            recorder->areas.clear();
+            step();
+            paintInto (kept, recorder->areas);
+
+            // A missed area stays wrong until something repaints it: every fourth tick and the end
+            // of each phase are enough to see it, at a fraction of the full paints' cost.
+            if (tickCount % 4 == 0 || i == ticks - 1)
+                ASSERT_LE (largestDifference(), 6) << "tick " << tickCount;
+        }
+    }
+}
+
 TEST_F (TunerPanelTest, SixtyCentsSharpIsCompressedTowardsFifty)
 {
     EXPECT_NEAR (TunerComponent::compressCents (60.0f), 48.75f, 1.0e-4f);

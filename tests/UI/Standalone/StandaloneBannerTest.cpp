@@ -145,6 +145,27 @@ TEST_F (StandaloneBannerTest, RecordingBlinksAndLocksSettings)
     EXPECT_FALSE (banner->isBlinkOn());
 }
 
+TEST_F (StandaloneBannerTest, ABlinkOrAFadeRepaintsTheRecordButtonAlone)
+{
+    setAndDeliver (mute, false);
+    setAndDeliver (recording, true);
+    banner->setVisible (true);
+    auto& recorder = vortane::uitest::RepaintRecorder::attachTo (*banner);
+    const auto record = banner->getRecordButton().getBounds();
+
+    // Two seconds of recording: the dot blinks, the button's colour has faded in.
+    for (int i = 0; i < 2000 / StandaloneBanner::timerIntervalMs; ++i)
+    {
+        recorder.areas.clear();
+        runFor (StandaloneBanner::timerIntervalMs);
+
+        for (const auto& area : recorder.areas)
+            ASSERT_TRUE (record.contains (area)) << "tick " << i << ": " << area.toString();
+    }
+
+    EXPECT_TRUE (banner->isOpaque()) << "nothing beneath the banner is repainted for it";
+}
+
 TEST_F (StandaloneBannerTest, RecordingMarkIsDrawnOnlyWhileRecording)
 {
     setAndDeliver (mute, false);

@@ -250,6 +250,25 @@ bool RepaintCounter::invalidate (const juce::Rectangle<int>&)
     ++count;
     return false;
 }
+
+RepaintRecorder& RepaintRecorder::attachTo (juce::Component& c)
+{
+    auto* recorder = new RepaintRecorder();
+    c.setCachedComponentImage (recorder); // owned by the component from here on
+    return *recorder;
+}
+
+bool RepaintRecorder::invalidateAll()
+{
+    areas.add ({0, 0, 1 << 16, 1 << 16});
+    return false;
+}
+
+bool RepaintRecorder::invalidate (const juce::Rectangle<int>& area)
+{
+    areas.add (area);
+    return false;
+}
 } // namespace vortane::uitest
 
 namespace vortane::uitest

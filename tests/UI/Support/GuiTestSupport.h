@@ -109,6 +109,22 @@ public:
     void releaseResources() override {}
 };
 
+/** Collects the areas a visible component and its children ask to repaint, in its coordinates. The
+    component owns the recorder; while it is attached the component paints nothing through it
+    (paintEntireComponent still paints it). */
+class RepaintRecorder : public juce::CachedComponentImage
+{
+public:
+    static RepaintRecorder& attachTo (juce::Component& c);
+
+    juce::RectangleList<int> areas;
+
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override;
+    bool invalidate (const juce::Rectangle<int>& area) override;
+    void releaseResources() override {}
+};
+
 //==============================================================================
 /** A named rectangle of a painted image, so that a failed probe says which control it was. */
 struct NamedArea
