@@ -313,7 +313,9 @@ TEST (ProcessorAutomation, KnobSweepsAndSwitchFlipsAddNothingEitherSettingLacks)
             EXPECT_LT (e.high, c.highDb);
 
             if (! c.isSwitch)
+            {
                 EXPECT_LT (e.sideband, finest + sidebandOverFinestBlocksDb);
+            }
         }
     }
 }

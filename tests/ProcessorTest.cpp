@@ -299,7 +299,9 @@ TEST (ProcessorUserCabs, EverySwitchBetweenUserResponsesIsHeard)
             auto output = rig.render (input);
 
             if (! previous.empty())
+            {
                 EXPECT_GT (cabtest::largestDifference (output, previous), 0.01f);
+            }
 
             previous = std::move (output);
         }

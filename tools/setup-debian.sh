@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake ninja-build pkg-config ccache python3
+    build-essential cmake ninja-build pkg-config ccache python3 patch
     juce-modules-source libjack-jackd2-dev
     libgtest-dev googletest libbenchmark-dev
     clang libclang-rt-14-dev ardour jackd2

@@ -184,7 +184,9 @@ TEST_F (TunerPanelTest, RepaintingOnlyWhatEachTickMarksLeavesTheSamePictureAsAFu
             // A missed area stays wrong until something repaints it: every fourth tick and the end
             // of each phase are enough to see it, at a fraction of the full paints' cost.
             if (tickCount % 4 == 0 || i == ticks - 1)
+            {
                 ASSERT_LE (largestDifference(), 6) << "tick " << tickCount;
+            }
         }
     }
 }
