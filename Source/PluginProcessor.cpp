@@ -39,6 +39,16 @@ VortaneAudioProcessor::VortaneAudioProcessor()
     startTimer (processorTimerIntervalMs);
 }
 
+void VortaneAudioProcessor::setPollerDrivenByEditor (bool driven)
+{
+    editorsDrivingPoller = juce::jmax (0, editorsDrivingPoller + (driven ? 1 : -1));
+
+    if (editorsDrivingPoller > 0)
+        poller.stopTimer();
+    else
+        poller.startTimer (pollerIntervalMs);
+}
+
 VortaneAudioProcessor::~VortaneAudioProcessor()
 {
     importWorkers->joinAll();

@@ -75,6 +75,13 @@ public:
     /** Asks the poller to send one change message; a burst of requests arms it once. Any thread. */
     void requestChangeNotification() noexcept;
 
+    /** While an editor is open, its own 16 ms tick runs the poller (runPollerTick) and the poller's
+        timer rests: one wake-up of the message thread every 16 ms instead of two. Each editor calls
+        this with true when it starts ticking and with false when it stops. Message thread. */
+    void setPollerDrivenByEditor (bool driven);
+    /** The poller's work, when armed: the cabinet service and the change message. Message thread. */
+    void runPollerTick() { poller.timerCallback(); }
+
     /** Records the current parameters as the clean state of a preset and clears the modified flag. */
     void markPresetClean (const juce::String& presetId);
 
@@ -268,6 +275,7 @@ private:
 
     juce::AudioProcessorValueTreeState parameters;
     zelvox::rt::MessageThreadPoller poller;
+    int editorsDrivingPoller = 0;
 
     std::atomic<bool> presetFolderSynced { false };
 

@@ -10,6 +10,12 @@
 namespace
 {
 constexpr int idleWaitMs = 2;
+// Once the ring has stayed empty this long (no audio running, or the device stopped), the thread
+// looks less often: waking every 2 ms for nothing costs a laptop more than the whole open tuner
+// panel. The ring holds far more than one slow wait, so the first samples are never lost, and they
+// are analysed at most this late.
+constexpr int idleTurnsBeforeSlowWait = 50;
+constexpr int slowIdleWaitMs = 20;
 constexpr int stopPollMs = 2;
 constexpr double fallbackSampleRate = 44100.0;
 
@@ -253,9 +259,19 @@ int TunerEngine::processPending()
 
 void TunerEngine::run()
 {
+    int emptyTurns = 0;
+
     while (! threadShouldExit())
-        if (runTurn() < 0)
-            wait (idleWaitMs);
+    {
+        if (runTurn() >= 0)
+        {
+            emptyTurns = 0;
+            continue;
+        }
+
+        emptyTurns = std::min (emptyTurns + 1, idleTurnsBeforeSlowWait);
+        wait (emptyTurns < idleTurnsBeforeSlowWait ? idleWaitMs : slowIdleWaitMs);
+    }
 }
 
 int TunerEngine::runTurn()

@@ -295,10 +295,32 @@ void VortaneAudioProcessorEditor::tickMeters()
                 repaint (r);
 }
 
+void VortaneAudioProcessorEditor::wakeTick()
+{
+    stillTicks = 0;
+
+    if (getTimerInterval() != tickIntervalMs)
+        startTimer (tickIntervalMs);
+}
+
+void VortaneAudioProcessorEditor::settleTickRate (bool stirred)
+{
+    stillTicks = stirred ? 0 : juce::jmin (stillTicks + 1, stillTicksBeforeSlowTick);
+    const auto wanted = stillTicks < stillTicksBeforeSlowTick ? tickIntervalMs : slowTickIntervalMs;
+
+    if (getTimerInterval() != wanted)
+        startTimer (wanted);
+}
+
 void VortaneAudioProcessorEditor::timerCallback()
 {
-    // Parameter changes from any thread, applied here on the message thread.
+    const auto hostChangePending = refreshPoller.pending.load();
+
+    // Parameter changes from any thread, applied here on the message thread, and the processor's
+    // own pending work (its cabinet service and change message), which this tick runs while the
+    // editor is open.
     refreshPoller.timerCallback();
+    processor.runPollerTick();
 
     // Stall detection and decay of the meters (the processor's, shared with any other editor),
     // then the cabinet impulse-response service of the four slots.
@@ -364,4 +386,13 @@ void VortaneAudioProcessorEditor::timerCallback()
 
     if (cabPage != nullptr && cabPage->isVisible())
         cabPage->animationTick (now, processor.getUnmudActivity());
+
+    if (tunerPanel != nullptr)
+        tunerPanel->timerCallback();
+
+    const auto stirred = hostChangePending || tunerPanel != nullptr || barFlashStart != 0
+                         || juce::jmax (inputMeterLevel, outputMeterLevel, processor.getInputMeterLevel(),
+                                        processor.getOutputMeterLevel()) > stillMeterLevel
+                         || zelvox::ui::areAnimationsRunning() || zelvox::ui::seams::currentModifiers().isAnyMouseButtonDown();
+    settleTickRate (stirred);
 }

@@ -50,6 +50,10 @@ public:
     /** One tick of the panel's timer (public so that tests step it with the fake clock). */
     void timerCallback() override;
 
+    /** Stops the panel's own 16 ms timer: an owner that already ticks at that rate calls
+        timerCallback from its tick instead, so the open panel costs no wake-ups of its own. */
+    void letOwnerTick() { stopTimer(); }
+
     std::function<void (bool)> onMuteChanged;
     std::function<float()> getReferenceHz;
     std::function<void (float)> setReferenceHz;

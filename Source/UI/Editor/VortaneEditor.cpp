@@ -19,7 +19,6 @@ namespace
 const juce::Identifier shortcutsProperty{"uiShortcutsEnabled"};
 const juce::Identifier suppressToggleOverlayProperty{"suppressToggleOverlay"};
 
-constexpr int timerIntervalMs = 16;
 constexpr float knobArcRadians = 2.3561945f; // 135 degrees either side of the top
 constexpr double valueSwapHoldSeconds = 2.5, valueSwapFadeSeconds = 0.25;
 constexpr juce::uint32 barFlashMs = 300;
@@ -220,10 +219,13 @@ VortaneAudioProcessorEditor::VortaneAudioProcessorEditor (VortaneAudioProcessor&
     if (sfxPage != nullptr)
         sfxPage->bindDelayTimeKnob();
 
-    // The refresh poller is checked by the editor's own tick rather than by a timer of its own: one
-    // wake-up every 16 ms instead of two.
+    // The refresh poller and the processor's poller are checked by the editor's own tick rather than
+    // by timers of their own: one wake-up every 16 ms instead of three.
     lastHoverTick = seams::nowMs();
-    startTimer (timerIntervalMs);
+    processor.setPollerDrivenByEditor (true);
+    addMouseListener (&tickWaker, true);
+    zelvox::ui::addAnimationWakeListener (tickWaker);
+    startTimer (tickIntervalMs);
     setSize (editorWidth, editorHeight);
 
     if (processor.isTunerWanted() && tunerPanel == nullptr)
@@ -235,7 +237,10 @@ VortaneAudioProcessorEditor::~VortaneAudioProcessorEditor()
     refreshPoller.stopTimer();
     refreshPoller.pending.store (false);
     shuttingDown.store (true);
+    zelvox::ui::removeAnimationWakeListener (tickWaker);
+    removeMouseListener (&tickWaker);
     stopTimer();
+    processor.setPollerDrivenByEditor (false);
 
     zelvox::presets::dismissTrackedCallout();
 

@@ -4,6 +4,7 @@
 #include "UI/Editor/EditorParts.h"
 #include "UI/Editor/InfoCard.h"
 #include "UI/Editor/TunerComponent.h"
+#include "UI/Kit/AnimationRegistries.h"
 #include "UI/Kit/AaxGestureShield.h"
 #include "UI/Kit/InteractiveSlider.h"
 #include "UI/Kit/KnobValueDisplays.h"
@@ -131,6 +132,11 @@ public:
     zelvox::editor::PresetBar* getPresetBar() const noexcept { return presetController.get(); }
     TabButton& getTabButton (int index) noexcept { return *tabButtons[(size_t) index]; }
     TunerComponent* getTunerPanel() const noexcept { return tunerPanel.get(); }
+
+    /** The tick's rate: full while anything moves, slow once the editor has been still this many ticks. */
+    static constexpr int tickIntervalMs = 16, slowTickIntervalMs = 50;
+    static constexpr int stillTicksBeforeSlowTick = 190; // about 3 s: a knob's read-out hold and fade are over
+    static constexpr float stillMeterLevel = 1.0e-4f;    // -80 dB: nothing a meter shows
     InfoCard* getInfoCard() const noexcept { return infoCard.get(); }
     juce::Component* getTunerClickCatcher() const noexcept { return tunerClickCatcher.get(); }
     const std::vector<std::unique_ptr<DialogHost>>& getDialogHosts() const noexcept { return dialogHosts; }
@@ -232,6 +238,31 @@ private:
     juce::uint32 lastMeterTick = 0, lastHoverTick = 0;
     juce::uint32 barFlashStart = 0;
     std::unique_ptr<PresetBarLNF> presetBarLnf;
+
+    /** The tick runs every 16 ms while anything moves, and slows down once the editor has been
+        still for a while: no signal at the meters, no animation, no pointer, no change from the host.
+        Pointer activity anywhere over the editor and any animation that starts bring the full rate
+        back at once; a change from the host or a signal is seen at the next slow tick. */
+    struct TickWaker : juce::MouseListener, zelvox::ui::AnimationWakeListener
+    {
+        explicit TickWaker (VortaneAudioProcessorEditor& e) : editor (e) {}
+        void mouseMove (const juce::MouseEvent&) override { editor.wakeTick(); }
+        void mouseEnter (const juce::MouseEvent&) override { editor.wakeTick(); }
+        void mouseExit (const juce::MouseEvent&) override { editor.wakeTick(); }
+        void mouseDown (const juce::MouseEvent&) override { editor.wakeTick(); }
+        void mouseDrag (const juce::MouseEvent&) override { editor.wakeTick(); }
+        void mouseUp (const juce::MouseEvent&) override { editor.wakeTick(); }
+        void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override { editor.wakeTick(); }
+        void animationsWoke() override { editor.wakeTick(); }
+        VortaneAudioProcessorEditor& editor;
+    };
+
+    void wakeTick();
+    void settleTickRate (bool stirred);
+
+
+    TickWaker tickWaker{*this};
+    int stillTicks = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VortaneAudioProcessorEditor)
 };

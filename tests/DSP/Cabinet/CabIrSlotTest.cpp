@@ -208,8 +208,12 @@ TEST (CabIrSlot, ShortUserResponsesPlayAndEverySwitchIsHeard)
         EXPECT_NEAR (twoTaps[8], 0.5f * first, 1.0e-6f);
 
         for (size_t i = 1; i < twoTaps.size(); ++i)
+        {
             if (i != 8)
+            {
                 EXPECT_NEAR (twoTaps[i], 0.0f, 1.0e-6f) << i;
+            }
+        }
 
         Signal previous;
 
@@ -219,7 +223,9 @@ TEST (CabIrSlot, ShortUserResponsesPlayAndEverySwitchIsHeard)
             auto output = play (entry);
 
             if (! previous.empty())
+            {
                 EXPECT_GT (largestDifference (output, previous), 0.01f);
+            }
 
             previous = std::move (output);
         }

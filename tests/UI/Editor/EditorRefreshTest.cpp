@@ -380,3 +380,57 @@ TEST_F (EditorTest, APressOnThePresetBarFlashesItForThreeHundredMilliseconds)
     EXPECT_TRUE (coloursNear (meanColour (paintComponent (e), probe), plain, 1)) << "over after 300 ms";
 }
 } // namespace
+
+// A still editor slows its tick, so that an editor left open costs the host next to nothing; whatever
+// stirs it brings the full rate back, at once for the pointer and animations, at the next tick for a
+// signal or a change from the host.
+TEST_F (EditorTest, AStillEditorSlowsItsTickAndAnythingThatMovesBringsItBack)
+{
+    struct WakeCase
+    {
+        const char* name;
+        std::function<void (Editor&)> stir;
+    };
+
+    const WakeCase cases[] = {
+        {"a change from the host", [this] (Editor&) { change (*this, param ("tabBypassPedals")); }},
+        {"a click flash", [] (Editor& e) { zelvox::ui::triggerClickFlash (e.getTunerButton()); }},
+        {"the tuner panel", [] (Editor& e) { e.toggleTunerOverlay(); }},
+        {"the pointer over the editor", [] (Editor& e)
+         {
+             DesktopWindow window (e);
+             PeerMouse mouse (e);
+             mouse.moveTo ({500.0f, 400.0f});
+         }},
+        // Last: the processor's meters hold the level of the last block it played.
+        {"a signal at the meters", [this] (Editor&) { playSine (440.0f, 0.5f, 8); }},
+    };
+
+    // The pointer is the real one here: with a stand-in pointer no event tells when it moves, so the
+    // kit counts its hover as always moving.
+    auto hooks = zelvox::ui::seams::getHooks();
+    hooks.mouseOver = {};
+    zelvox::ui::seams::setHooks (hooks);
+    processor->prepareToPlay (sineRate, 256);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto& e = openEditor();
+        EXPECT_EQ (e.getTimerInterval(), Editor::tickIntervalMs);
+
+        tick (Editor::stillTicksBeforeSlowTick - 1);
+        EXPECT_EQ (e.getTimerInterval(), Editor::tickIntervalMs) << "slowed before the editor was still long enough";
+        tick();
+        ASSERT_EQ (e.getTimerInterval(), Editor::slowTickIntervalMs) << "a still editor kept its full rate";
+
+        c.stir (e);
+        tick();
+        EXPECT_EQ (e.getTimerInterval(), Editor::tickIntervalMs);
+
+        if (e.getTunerPanel() != nullptr)
+            e.toggleTunerOverlay();
+
+        closeEditor();
+    }
+}
