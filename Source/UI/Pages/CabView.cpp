@@ -635,22 +635,6 @@ void CabView::pickRandomCabs()
 }
 
 //==============================================================================
-void CabView::paint (juce::Graphics& g)
-{
-    const auto& pageImage = getBackgroundImage();
-
-    if (! pageImage.isValid())
-    {
-        g.fillAll (juce::Colours::black);
-        return;
-    }
-
-    if (pageImage.hasAlphaChannel())
-        g.fillAll (juce::Colours::black); // the page is opaque
-
-    backgroundCopy.draw (g, pageImage, getLocalBounds().toFloat());
-}
-
 void CabView::paintOverChildren (juce::Graphics& g)
 {
     if (isEqActive() && eqLedImage().isValid())

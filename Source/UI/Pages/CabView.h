@@ -105,7 +105,6 @@ public:
     juce::Button& getEqSwitch() noexcept { return eqSwitch; }
     juce::Button& getUnmudSwitch() noexcept { return unmudSwitch; }
 
-    void paint (juce::Graphics&) override;
     void paintOverChildren (juce::Graphics&) override;
     void resized() override;
 
@@ -164,8 +163,8 @@ private:
         power1Attachment, power2Attachment;
     std::unique_ptr<XYSliderLookAndFeel> barLookAndFeel;
     juce::LookAndFeel* knobLookAndFeel = nullptr;
-    // The background and the two LEDs as drawn, each kept at its drawn size.
-    zelvox::ui::ScaledImageCache backgroundCopy, eqLedCopy, unmudLedCopy;
+    // The two LEDs as drawn, each kept at its drawn size.
+    zelvox::ui::ScaledImageCache eqLedCopy, unmudLedCopy;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CabView)
 };

@@ -38,15 +38,6 @@ void drawTurnedImage (juce::Graphics& g, zelvox::ui::ScaledImageCache& cache, co
     cache.drawTurned (g, image, area, angle);
 }
 
-void drawCoveringImage (juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area)
-{
-    if (!image.isValid())
-        return;
-
-    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-    g.drawImage (image, area, juce::RectanglePlacement::centred | juce::RectanglePlacement::fillDestination);
-}
-
 void drawCoveringImage (juce::Graphics& g, zelvox::ui::ScaledImageCache& cache, const juce::Image& image,
                         juce::Rectangle<float> area)
 {

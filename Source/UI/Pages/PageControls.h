@@ -34,10 +34,8 @@ void drawTurnedImage (juce::Graphics& g, const juce::Image& image, juce::Rectang
 void drawTurnedImage (juce::Graphics& g, zelvox::ui::ScaledImageCache& cache, const juce::Image& image,
                       juce::Rectangle<float> area, float angle);
 
-/** Draws a picture scaled to cover the whole area keeping its aspect ratio, centred; what falls
-    outside the area is cut off by the caller's clip. */
-void drawCoveringImage (juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area);
-/** The same, from a copy of the picture kept at its covering size in `cache`. */
+/** Draws a picture scaled to cover the whole area keeping its aspect ratio, centred, from a copy kept
+    at its covering size in `cache`; what falls outside the area is cut off by the caller's clip. */
 void drawCoveringImage (juce::Graphics& g, zelvox::ui::ScaledImageCache& cache, const juce::Image& image,
                         juce::Rectangle<float> area);
 
