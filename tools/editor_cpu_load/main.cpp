@@ -10,6 +10,7 @@
 #include <atomic>
 #include <iostream>
 #include <thread>
+#include <vector>
 #include <time.h>
 
 namespace juce
@@ -48,9 +49,20 @@ public:
 
     void run() override
     {
+        // A plucked 110 Hz note every half second: the meters rise and fall all the time. Half a
+        // second holds 55 whole cycles, so one pluck is worked out here and played over and over,
+        // and the thread's time is the processor's, not the signal's.
+        std::vector<float> pluck ((size_t) (sampleRate / 2));
+
+        for (size_t i = 0; i < pluck.size(); ++i)
+        {
+            const auto t = (double) i / sampleRate;
+            pluck[i] = (float) (0.5 * std::exp (-4.0 * t) * std::sin (juce::MathConstants<double>::twoPi * 110.0 * t));
+        }
+
         juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer midi;
-        double phase = 0.0;
+        size_t position = 0;
         const auto blockMs = 1000.0 * blockSize / sampleRate;
         auto next = juce::Time::getMillisecondCounterHiRes();
 
@@ -60,13 +72,9 @@ public:
 
             for (int i = 0; i < blockSize; ++i)
             {
-                // A plucked note every half second: the meters rise and fall all the time.
-                const auto envelope =
-                    std::exp (-4.0 * std::fmod (phase / (juce::MathConstants<double>::twoPi * 110.0), 0.5));
-                const auto v = (float) (0.5 * envelope * std::sin (phase));
-                phase += juce::MathConstants<double>::twoPi * 110.0 / sampleRate;
-                buffer.setSample (0, i, v);
-                buffer.setSample (1, i, v);
+                buffer.setSample (0, i, pluck[position]);
+                buffer.setSample (1, i, pluck[position]);
+                position = (position + 1) % pluck.size();
             }
 
             processor.processBlock (buffer, midi);

@@ -16,6 +16,11 @@ constexpr int idleWaitMs = 2;
 // are analysed at most this late.
 constexpr int idleTurnsBeforeSlowWait = 50;
 constexpr int slowIdleWaitMs = 20;
+// Once a drain has emptied the ring, the next host blocks are at least a few milliseconds away:
+// waiting one display frame lets them gather, so that a wake-up analyses two or three hops back to
+// back with warm caches instead of waking twice per hop to find nothing. The panel shows the newest
+// estimate once per 16 ms frame, so it reads the same estimates, at most one frame later.
+constexpr int streamingWaitMs = 12;
 constexpr int stopPollMs = 2;
 constexpr double fallbackSampleRate = 44100.0;
 
@@ -269,8 +274,9 @@ void TunerEngine::run()
             continue;
         }
 
+        const bool justDrained = emptyTurns == 0;
         emptyTurns = std::min (emptyTurns + 1, idleTurnsBeforeSlowWait);
-        wait (emptyTurns < idleTurnsBeforeSlowWait ? idleWaitMs : slowIdleWaitMs);
+        wait (justDrained ? streamingWaitMs : emptyTurns < idleTurnsBeforeSlowWait ? idleWaitMs : slowIdleWaitMs);
     }
 }
 

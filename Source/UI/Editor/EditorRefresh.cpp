@@ -390,7 +390,7 @@ void VortaneAudioProcessorEditor::timerCallback()
     if (tunerPanel != nullptr)
         tunerPanel->timerCallback();
 
-    const auto stirred = hostChangePending || tunerPanel != nullptr || barFlashStart != 0
+    const auto stirred = hostChangePending || (tunerPanel != nullptr && !tunerPanel->isAtRest()) || barFlashStart != 0
                          || juce::jmax (inputMeterLevel, outputMeterLevel, processor.getInputMeterLevel(),
                                         processor.getOutputMeterLevel()) > stillMeterLevel
                          || zelvox::ui::areAnimationsRunning() || zelvox::ui::seams::currentModifiers().isAnyMouseButtonDown();

@@ -17,6 +17,7 @@ constexpr double showWindowSeconds = 0.35; // a reading older than this no longe
 constexpr double hoverSeconds = 0.15;
 constexpr double inTuneFlashSeconds = 0.15;
 constexpr float needleDecayPerTick = 0.93f;
+constexpr float restingNeedle = 1.0e-3f; // cents: a faded needle this close to home no longer moves a pixel
 constexpr int numSegments = TunerComponent::numSegments;
 constexpr int centreSegment = 25;
 constexpr float segmentHalfWidth = 3.0f;
@@ -430,6 +431,12 @@ void TunerComponent::timerCallback()
     }
 
     repaintChangedSegments();
+}
+
+bool TunerComponent::isAtRest() const noexcept
+{
+    return fading && displayAlpha <= 0.0f && std::abs (needle) < restingNeedle && !activeMix.running
+           && noteFadeState == 0 && !muteHover.running && !refHover.running && !muteFlash.running;
 }
 
 //==============================================================================

@@ -54,6 +54,11 @@ public:
         timerCallback from its tick instead, so the open panel costs no wake-ups of its own. */
     void letOwnerTick() { stopTimer(); }
 
+    /** True while a tick would change nothing on screen: no fresh reading, the meter faded out, the
+        needle home, the note, hovers and flash settled. Its owner may tick it less often then; the
+        next reading is picked up at the next tick, however late that comes. */
+    bool isAtRest() const noexcept;
+
     std::function<void (bool)> onMuteChanged;
     std::function<float()> getReferenceHz;
     std::function<void (float)> setReferenceHz;

@@ -240,9 +240,10 @@ private:
     std::unique_ptr<PresetBarLNF> presetBarLnf;
 
     /** The tick runs every 16 ms while anything moves, and slows down once the editor has been
-        still for a while: no signal at the meters, no animation, no pointer, no change from the host.
-        Pointer activity anywhere over the editor and any animation that starts bring the full rate
-        back at once; a change from the host or a signal is seen at the next slow tick. */
+        still for a while: no signal at the meters, no animation, no pointer, no change from the host,
+        no reading on an open tuner panel. Pointer activity anywhere over the editor and any
+        animation that starts bring the full rate back at once; a change from the host, a signal or a
+        tuner reading is seen at the next slow tick. */
     struct TickWaker : juce::MouseListener, zelvox::ui::AnimationWakeListener
     {
         explicit TickWaker (VortaneAudioProcessorEditor& e) : editor (e) {}

@@ -434,3 +434,36 @@ TEST_F (EditorTest, AStillEditorSlowsItsTickAndAnythingThatMovesBringsItBack)
         closeEditor();
     }
 }
+
+// An open tuner panel with nothing to show is still: the tick slows as for a page, and a reading
+// wakes it at the next slow tick.
+TEST_F (EditorTest, AnOpenTunerPanelWithNothingToShowLetsTheTickSlow)
+{
+    auto hooks = zelvox::ui::seams::getHooks();
+    hooks.mouseOver = {}; // the real pointer, as in the test above
+    zelvox::ui::seams::setHooks (hooks);
+    processor->prepareToPlay (sineRate, 256);
+    auto& e = openEditor();
+    e.toggleTunerOverlay();
+    ASSERT_NE (e.getTunerPanel(), nullptr);
+
+    for (int i = 0; i < 2000 && e.getTimerInterval() != Editor::slowTickIntervalMs; ++i)
+        tick();
+
+    ASSERT_EQ (e.getTimerInterval(), Editor::slowTickIntervalMs) << "a silent tuner kept the full rate";
+    EXPECT_TRUE (e.getTunerPanel()->isAtRest());
+
+    bool woken = false;
+
+    for (int round = 0; round < 300 && !woken; ++round)
+    {
+        playSine (110.0f, 0.3f, 4);
+        juce::Thread::sleep (2); // the tuner's own thread analyses what was played
+        tick();
+        woken = e.getTimerInterval() == Editor::tickIntervalMs;
+    }
+
+    EXPECT_TRUE (woken) << "a note on the tuner left the tick slow";
+    e.toggleTunerOverlay();
+    processor->releaseResources();
+}

@@ -121,6 +121,42 @@ TEST_F (TunerPanelTest, ATickRepaintsOnlyWhatMoves)
     EXPECT_TRUE (dirty.containsRectangle (panel->referenceControl.getBounds())) << "the reference shown changes";
 }
 
+// The editor slows its tick while the open panel rests, so the panel must not call itself at rest
+// while anything on it still moves.
+TEST_F (TunerPanelTest, RestsOnlyOnceNothingOnItMoves)
+{
+    panel->setVisible (true);
+    const auto stepUntilRest = [this]
+    {
+        for (int i = 0; i < 400 && !panel->isAtRest(); ++i)
+            step();
+
+        return panel->isAtRest();
+    };
+
+    step();
+    EXPECT_FALSE (panel->isAtRest()) << "just opened: the dash fades in";
+    ASSERT_TRUE (stepUntilRest()) << "silent, once the dash has faded in";
+
+    note (64, 12.0f, 332.0f);
+    step();
+    EXPECT_FALSE (panel->isAtRest()) << "a fresh reading";
+    step (120);
+    EXPECT_FALSE (panel->isAtRest()) << "a held note, even with its needle settled";
+
+    silence();
+    step();
+    EXPECT_FALSE (panel->isAtRest()) << "the hold after the note";
+    ASSERT_TRUE (stepUntilRest());
+    EXPECT_NEAR (panel->getDisplayAlpha(), 0.0f, 1.0e-3f) << "rests only once the meter has faded out";
+    EXPECT_EQ (panel->noteLabel.getText(), "-");
+
+    ui.setPointerOver ({&panel->muteButton});
+    step();
+    EXPECT_FALSE (panel->isAtRest()) << "the mute button's hover fade";
+    EXPECT_TRUE (stepUntilRest());
+}
+
 TEST_F (TunerPanelTest, RepaintingOnlyWhatEachTickMarksLeavesTheSamePictureAsAFullPaint)
 {
     panel->setVisible (true);
