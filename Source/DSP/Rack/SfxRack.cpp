@@ -232,6 +232,12 @@ void SfxRack::applyParameters (const BlockParameters& p, bool transportStart) no
     prevSync = p.delayRackSync;
     syncKnown = true;
     followsTempo = p.delayRackSync && p.delayRackOn;
+
+    // The glide smooths tempo changes heard while following; once the delay stops following, the
+    // next time it does starts from the tempo of that moment rather than gliding from a stale one.
+    if (! followsTempo)
+        tempoReady = false;
+
     frameModMode = p.delayRackModMode;
     frameStereoMode = p.delayRackStereoMode;
 }

@@ -86,6 +86,42 @@ TEST (RackDelay, SyncedTimeFollowsTempoChangesAndKeepsTheLastValidTempo)
     EXPECT_NEAR (measureEchoSamples (r, 1000.0), expectedSamples (1000.0), peakTolerance);
 }
 
+// The tempo glide smooths a tempo change while the synced delay follows the tempo. A tempo that
+// changed while sync was off is taken at once when sync comes back: gliding from the stale tempo
+// would sweep the time over 0.3 s and bend the pitch of what the line holds.
+TEST (RackDelay, ATempoChangedWhileSyncWasOffIsTakenAtOnceWhenSyncIsBack)
+{
+    auto p = cleanEcho();
+    p.delayRackSync = true;
+    p.delayRackDivision = 5; // "1/4": 500 ms at 120 bpm, 1000 ms at 60
+    p.delayRackTime = 300.0f;
+    p.hostBpm = 120.0f;
+    RackRunner r (p, rate);
+    const auto sine = [] (int, int64_t i)
+    { return 0.25f * (float) std::sin ((double) i * juce::MathConstants<double>::twoPi * 110.0 / rate); };
+    r.run (r.samples (1.5), sine);
+
+    r.params.delayRackSync = false;
+    r.run (r.samples (0.5), sine);
+    r.params.hostBpm = 60.0f;
+    r.run (r.samples (1.5), sine);
+
+    r.params.delayRackSync = true;
+    const auto from = r.position;
+    r.run (r.samples (2.5), sine);
+
+    // Past the switch's crossfade, the echo read from a still line is the 110 Hz input itself.
+    const auto first = (size_t) (from + r.samples (0.1));
+    const auto last = (size_t) (from + r.samples (0.3));
+    int crossings = 0;
+
+    for (auto i = first + 1; i < last; ++i)
+        crossings += (r.out[0][i - 1] < 0.0f) != (r.out[0][i] < 0.0f);
+
+    EXPECT_NEAR (crossings, 2.0 * 110.0 * 0.2, 3.0) << "the echo's pitch bends while the time sweeps";
+    EXPECT_NEAR (measureEchoSamples (r, 1000.0), expectedSamples (1000.0), peakTolerance);
+}
+
 TEST (RackDelay, FreeTimeFollowsDelayRackTimeWithinItsRange)
 {
     for (const float ms : { 20.0f, 250.0f, 1234.5f, 2000.0f, 5.0f, 3000.0f })
