@@ -62,6 +62,10 @@ public:
         animation clock (zelvox::ui::seams::nowMs), `unmudDisplayLevel` 0..1. */
     virtual void animationTick (juce::uint32 nowMs, float unmudDisplayLevel) = 0;
 
+    /** The editor's tick, visible or not, after the processor's cabinet service: a selector whose
+        user response could not be built shows what plays again and says so. */
+    virtual void checkCabBuilds() = 0;
+
     /** The two cabinet selectors as the preset provider reaches them, or null when the page has
         none; the editor forwards the provider's calls to it and does nothing while it is null. */
     virtual zelvox::presets::CabSelectionView* getCabSelectionView() = 0;

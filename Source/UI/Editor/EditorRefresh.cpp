@@ -327,6 +327,9 @@ void VortaneAudioProcessorEditor::timerCallback()
     processor.tickIdleMeters();
     processor.serviceCabinetRequests();
 
+    if (cabPage != nullptr)
+        cabPage->checkCabBuilds();
+
     updatePresetNameDisplay();
 
     const auto now = zelvox::ui::seams::nowMs();

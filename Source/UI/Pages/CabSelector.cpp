@@ -18,8 +18,6 @@ const juce::Colour hoverColour { 0xFF4C4C4Cu };
 const juce::Colour pressedColour { 0xFF545454u };
 constexpr float cornerSize = 12.0f;
 constexpr juce::uint32 flashMs = 350;
-// How often the selector asks whether its cabinet could play the last user choice.
-constexpr int buildCheckIntervalMs = 100;
 const juce::Identifier hoverInstalledProperty { "zelvox_hoverFaderInstalled" };
 
 std::optional<juce::StringArray>& namesForTesting()
@@ -149,13 +147,10 @@ CabSelector::CabSelector (VortaneAudioProcessor& p, const juce::String& indexPar
 
     prevButton.onClick = [this] { step (false); };
     nextButton.onClick = [this] { step (true); };
-
-    startTimer (buildCheckIntervalMs);
 }
 
 CabSelector::~CabSelector()
 {
-    stopTimer();
     zelvox::presets::dismissTrackedCallout();
     menuOpen = false;
     fileChooser.reset();
@@ -530,7 +525,7 @@ void CabSelector::finishUserIrImport (UserIrImportResult&& result)
         showMessage (message);
 }
 
-void CabSelector::timerCallback()
+void CabSelector::checkBuild()
 {
     if (processor.takeFailedCabUserIr (cabNumber) == 0)
         return;

@@ -28,8 +28,7 @@ juce::String collapseWhitespace (const juce::String& text);
     the processor). A click on the box opens a popup with "Select User IRs", "Reload Factory IRs" and
     the entries. Message thread only; its import's worker never touches it (results arrive through
     posted messages that hold a SafePointer). */
-class CabSelector : public juce::Component,
-                    private juce::Timer
+class CabSelector : public juce::Component
 {
 public:
     static constexpr int factoryMode = 0;
@@ -58,6 +57,10 @@ public:
 
     void showCabMenu();
     bool isMenuOpen() const noexcept { return menuOpen; }
+
+    /** The editor's tick, whether or not the page shows: a user choice that the cabinet could not
+        play has gone back to what plays, so the box shows that again and the user is told. */
+    void checkBuild();
 
     /** Where the popup points: the box's area in the top-level component, moved 22 px right when the
         box's centre lies left of the top's centre, else 24 px left. */
@@ -123,10 +126,6 @@ public:
     };
 
 private:
-    /** A user choice that the cabinet could not play has gone back to what plays: the box shows that
-        again and the user is told. */
-    void timerCallback() override;
-
     void syncFromProcessor();
     void step (bool forward);
     juce::StringArray userNames() const;

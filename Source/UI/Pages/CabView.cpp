@@ -495,6 +495,13 @@ void CabView::animationTick (juce::uint32 nowMs, float unmudLevel)
             selector->repaint();
 }
 
+void CabView::checkCabBuilds()
+{
+    for (auto* selector : { selector1.get(), selector2.get() })
+        if (selector != nullptr)
+            selector->checkBuild();
+}
+
 //==============================================================================
 CabSelector* CabView::getSelector (int cabinet) const
 {

@@ -69,6 +69,7 @@ public:
     juce::Component* getEqToggle() override { return &eqSwitch; }
     juce::Component* getUnmudToggle() override { return &unmudSwitch; }
     void animationTick (juce::uint32 nowMs, float unmudDisplayLevel) override;
+    void checkCabBuilds() override;
     zelvox::presets::CabSelectionView* getCabSelectionView() override { return this; }
 
     // What the preset library calls.

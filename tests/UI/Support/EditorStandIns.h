@@ -53,6 +53,7 @@ public:
     juce::Component* getEqToggle() override { return &eqToggle; }
     juce::Component* getUnmudToggle() override { return &unmudToggle; }
     void animationTick (juce::uint32 nowMs, float unmudDisplayLevel) override;
+    void checkCabBuilds() override {}
     zelvox::presets::CabSelectionView* getCabSelectionView() override { return nullptr; }
     CallLog log;
     juce::Component eqToggle, unmudToggle;
