@@ -149,8 +149,11 @@ int main (int argc, char** argv)
         if (playing)
             audio.startThread (juce::Thread::Priority::highest);
 
-        // Let the window appear and the first paints settle before measuring.
-        const auto settle = juce::Time::getMillisecondCounterHiRes() + 1000.0;
+        // Let the window appear and the first paints settle, and let the editor's still period run
+        // out (its tick keeps the full rate for about 3 s after the last stir), before measuring: the
+        // figures are those of an editor left open in each state.
+        const auto stillMs = VortaneAudioProcessorEditor::stillTicksBeforeSlowTick * VortaneAudioProcessorEditor::tickIntervalMs;
+        const auto settle = juce::Time::getMillisecondCounterHiRes() + 1000.0 + stillMs;
         while (juce::Time::getMillisecondCounterHiRes() < settle)
             juce::dispatchNextMessageOnSystemQueue (false);
 
