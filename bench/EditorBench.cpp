@@ -242,7 +242,7 @@ void BM_EditorTunerTick (benchmark::State& state)
             rig.playSwingingNote();
 
         juce::Thread::sleep (1);
-        panel->timerCallback();
+        panel->tick();
         paintRecorded (*rig.editor, *recorder, image);
     }
 
@@ -260,7 +260,7 @@ void BM_EditorTunerTick (benchmark::State& state)
             state.ResumeTiming();
         }
 
-        panel->timerCallback();
+        panel->tick();
         paintRecorded (*rig.editor, *recorder, image);
     }
 }

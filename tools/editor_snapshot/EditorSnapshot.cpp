@@ -26,7 +26,7 @@ juce::Image paintEditor (const Options& options)
             editor.toggleInfoCard();
 
         if (auto* tuner = editor.getTunerPanel())
-            tuner->timerCallback();
+            tuner->tick();
 
         image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
 

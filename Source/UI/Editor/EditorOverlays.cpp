@@ -162,7 +162,6 @@ void VortaneAudioProcessorEditor::toggleTunerOverlay()
         auto& p = processor;
         tunerPanel = std::make_unique<TunerComponent> (
             [&p] { return TunerComponent::getTunerReading (p.getTunerEstimate()); }, [this] { toggleTunerOverlay(); });
-        tunerPanel->letOwnerTick();
         tunerPanel->getReferenceHz = [&p] { return p.getTunerReferenceHz(); };
         tunerPanel->setReferenceHz = [&p] (float hz) { p.setTunerReferenceHz (hz); };
         tunerPanel->setFastModeCallbacks ([&p] { return p.isTunerFastMode(); },

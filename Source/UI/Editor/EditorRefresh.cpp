@@ -391,7 +391,7 @@ void VortaneAudioProcessorEditor::timerCallback()
         cabPage->animationTick (now, processor.getUnmudActivity());
 
     if (tunerPanel != nullptr)
-        tunerPanel->timerCallback();
+        tunerPanel->tick();
 
     const auto stirred = hostChangePending || (tunerPanel != nullptr && !tunerPanel->isAtRest()) || barFlashStart != 0
                          || juce::jmax (inputMeterLevel, outputMeterLevel, processor.getInputMeterLevel(),

@@ -205,13 +205,10 @@ TunerComponent::TunerComponent (std::function<Reading()> readingProvider, std::f
     muteButton.setClickingTogglesState (true);
     muteButton.setToggleState (true, juce::dontSendNotification);
     muteButton.addListener (this);
-
-    startTimer (16);
 }
 
 TunerComponent::~TunerComponent()
 {
-    stopTimer();
     closeButton.removeListener (this);
     muteButton.removeListener (this);
     muteButton.setLookAndFeel (nullptr);
@@ -264,7 +261,7 @@ void TunerComponent::stepHover (Animation& hover, bool over, double now)
         hover.value = over ? 1.0f : 0.0f;
 }
 
-void TunerComponent::timerCallback()
+void TunerComponent::tick()
 {
     const auto now = nowSeconds();
 

@@ -13,7 +13,7 @@
     "TUNER" title (a click switches fast mode). It knows nothing of the processor: the editor hands it
     function objects. A 16 ms timer pulls a reading, smooths and holds it and runs the animations;
     times are seconds of the kit's high-resolution clock seam. Message thread only. */
-class TunerComponent : public juce::Component, private juce::Timer, private juce::Button::Listener
+class TunerComponent : public juce::Component, private juce::Button::Listener
 {
 public:
     struct Reading
@@ -47,12 +47,9 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    /** One tick of the panel's timer (public so that tests step it with the fake clock). */
-    void timerCallback() override;
-
-    /** Stops the panel's own 16 ms timer: an owner that already ticks at that rate calls
-        timerCallback from its tick instead, so the open panel costs no wake-ups of its own. */
-    void letOwnerTick() { stopTimer(); }
+    /** One 16 ms step of the panel. The panel has no timer of its own: its owner calls this from
+        the tick it already runs (the editor's), so the open panel costs no wake-ups of its own. */
+    void tick();
 
     /** True while a tick would change nothing on screen: no fresh reading, the meter faded out, the
         needle home, the note, hovers and flash settled. Its owner may tick it less often then; the

@@ -35,7 +35,7 @@ protected:
         for (int i = 0; i < ticks; ++i)
         {
             ui.advance (16);
-            panel->timerCallback();
+            panel->tick();
         }
     }
 
@@ -368,7 +368,7 @@ TEST_F (EditorTest, ATone110HzThroughTheProcessorReadsA110)
         playSine (110.0f, 0.3f, 4);
         juce::Thread::sleep (2);
         ui.advance (16);
-        panel->timerCallback();
+        panel->tick();
         locked = panel->noteLabel.getText() == "A" && panel->frequencyLabel.getText() == "110 Hz";
     }
 
