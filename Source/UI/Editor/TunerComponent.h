@@ -11,8 +11,9 @@
 /** The tuner panel: a 608 x 400 translucent card with the note letter, the frequency, the deviation in
     cents, a 51-segment meter whose glow is the needle, the reference-pitch control, MUTE and the
     "TUNER" title (a click switches fast mode). It knows nothing of the processor: the editor hands it
-    function objects. A 16 ms timer pulls a reading, smooths and holds it and runs the animations;
-    times are seconds of the kit's high-resolution clock seam. Message thread only. */
+    function objects. Each tick (the editor's, every 16 ms) pulls a reading, smooths and holds it and
+    runs the animations; times are seconds of the kit's high-resolution clock seam. Message thread
+    only. */
 class TunerComponent : public juce::Component, private juce::Button::Listener
 {
 public:
