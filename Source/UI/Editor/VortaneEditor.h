@@ -122,6 +122,11 @@ public:
     /** The 24 parameters the editor listens to, in registration order. */
     static const std::array<const char*, 24>& listenedParameterIds();
 
+    /** The tick's rate: full while anything moves, slow once the editor has been still this many ticks. */
+    static constexpr int tickIntervalMs = 16, slowTickIntervalMs = 50;
+    static constexpr int stillTicksBeforeSlowTick = 190; // about 3 s: a knob's read-out hold and fade are over
+    static constexpr float stillMeterLevel = 1.0e-4f;    // -80 dB: nothing a meter shows
+
     //==============================================================================
     // Views for tests and tools.
     int getCurrentTab() const noexcept { return currentTab; }
@@ -132,11 +137,6 @@ public:
     zelvox::editor::PresetBar* getPresetBar() const noexcept { return presetController.get(); }
     TabButton& getTabButton (int index) noexcept { return *tabButtons[(size_t) index]; }
     TunerComponent* getTunerPanel() const noexcept { return tunerPanel.get(); }
-
-    /** The tick's rate: full while anything moves, slow once the editor has been still this many ticks. */
-    static constexpr int tickIntervalMs = 16, slowTickIntervalMs = 50;
-    static constexpr int stillTicksBeforeSlowTick = 190; // about 3 s: a knob's read-out hold and fade are over
-    static constexpr float stillMeterLevel = 1.0e-4f;    // -80 dB: nothing a meter shows
     InfoCard* getInfoCard() const noexcept { return infoCard.get(); }
     juce::Component* getTunerClickCatcher() const noexcept { return tunerClickCatcher.get(); }
     const std::vector<std::unique_ptr<DialogHost>>& getDialogHosts() const noexcept { return dialogHosts; }
@@ -260,7 +260,6 @@ private:
 
     void wakeTick();
     void settleTickRate (bool stirred);
-
 
     TickWaker tickWaker{*this};
     int stillTicks = 0;
