@@ -1,5 +1,6 @@
 #include "StateDocument.h"
 
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -11,6 +12,18 @@ const juce::Identifier paramType ("PARAM");
 const juce::Identifier idProperty ("id");
 const juce::Identifier valueProperty ("value");
 const char* const sessionKeys[] = { "tunerFastModeSession", "uiLastTab", "uiShortcutsEnabled" };
+
+/** Skips from a markup start to the end of the construct; returns the index after it, or length. */
+size_t skipPast (const char* text, size_t length, size_t from, const char* terminator)
+{
+    const auto terminatorLength = std::strlen (terminator);
+
+    for (auto i = from; i + terminatorLength <= length; ++i)
+        if (std::memcmp (text + i, terminator, terminatorLength) == 0)
+            return i + terminatorLength;
+
+    return length;
+}
 
 bool isDigit (juce::juce_wchar c)
 {
@@ -94,6 +107,71 @@ bool isCleanUtf8Text (const char* data, size_t numBytes) noexcept
     return true;
 }
 
+// Quoted attribute values, comments, CDATA and processing instructions are skipped, so a '>' inside
+// them does not end a tag.
+bool nestsWithin (const juce::String& document, int maxDepth)
+{
+    const auto* text = document.toRawUTF8();
+    const auto length = document.getNumBytesAsUTF8();
+    int depth = 0;
+
+    for (size_t i = 0; i < length; ++i)
+    {
+        if (text[i] != '<')
+            continue;
+
+        const auto rest = length - i;
+
+        if (rest >= 4 && std::memcmp (text + i, "<!--", 4) == 0)
+            i = skipPast (text, length, i + 4, "-->") - 1;
+        else if (rest >= 9 && std::memcmp (text + i, "<![CDATA[", 9) == 0)
+            i = skipPast (text, length, i + 9, "]]>") - 1;
+        else if (rest >= 2 && text[i + 1] == '?')
+            i = skipPast (text, length, i + 2, "?>") - 1;
+        else if (rest >= 2 && text[i + 1] == '/')
+        {
+            --depth;
+            i = skipPast (text, length, i + 2, ">") - 1;
+        }
+        else
+        {
+            char quote = 0;
+            auto j = i + 1;
+
+            for (; j < length; ++j)
+            {
+                if (quote != 0)
+                    quote = text[j] == quote ? 0 : quote;
+                else if (text[j] == '"' || text[j] == '\'')
+                    quote = text[j];
+                else if (text[j] == '>')
+                    break;
+            }
+
+            if (j >= length || text[j - 1] != '/')
+                if (++depth > maxDepth)
+                    return false;
+
+            i = j;
+        }
+    }
+
+    return true;
+}
+
+std::unique_ptr<juce::XmlElement> parseOutsideText (const juce::String& text, int maxDepth)
+{
+    // JUCE expands a document type's entities itself and parses those that hold markup, at a depth
+    // the count above cannot see. Nothing this program writes declares a document type.
+    if (text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY"))
+        return nullptr;
+
+    if (! nestsWithin (text, maxDepth))
+        return nullptr;
+
+    return juce::parseXML (text);
+}
+
 std::unique_ptr<juce::XmlElement> parseOutsideXml (const char* data, size_t numBytes)
 {
     // A trailing terminator, as JUCE's binary wrapping writes one, is not part of the text.
@@ -104,7 +182,7 @@ std::unique_ptr<juce::XmlElement> parseOutsideXml (const char* data, size_t numB
         || ! isCleanUtf8Text (data, numBytes))
         return nullptr;
 
-    return juce::parseXML (juce::String::fromUTF8 (data, (int) numBytes));
+    return parseOutsideText (juce::String::fromUTF8 (data, (int) numBytes));
 }
 
 std::unique_ptr<juce::XmlElement> parseStateBlob (const void* data, int sizeInBytes)
@@ -377,7 +455,7 @@ juce::String normaliseSnapshotText (const juce::String& text, const juce::Identi
     if (trimmed.isEmpty())
         return {};
 
-    auto root = juce::parseXML (trimmed);
+    auto root = parseOutsideText (trimmed);
 
     if (root == nullptr || ! root->hasTagName (stateType.toString()))
         return {};

@@ -16,7 +16,19 @@ inline constexpr auto cleanSnapshotTag = "cleanSnapshot";
     parser can read past the end of malformed UTF-8, so outside text is checked before parsing. */
 bool isCleanUtf8Text (const char* data, size_t numBytes) noexcept;
 
-/** Parses outside XML text (a state, a preset file) only when it is clean UTF-8. */
+/** How deep outside state text may nest. A state is three levels deep; JUCE's XML reader recurses
+    once per level, so a document nested thousands deep would exhaust the reading thread's stack. */
+inline constexpr int maxOutsideNesting = 32;
+
+/** Whether no element of the text lies more than maxDepth levels deep, counted without parsing:
+    start tags open a level unless they close themselves, end tags close one. */
+bool nestsWithin (const juce::String& document, int maxDepth);
+
+/** Parses outside XML text that is already a string (a preset file, a snapshot held inside a state)
+    when it declares no document type and nests within maxDepth. */
+std::unique_ptr<juce::XmlElement> parseOutsideText (const juce::String& text, int maxDepth = maxOutsideNesting);
+
+/** Parses outside XML text (a state, a preset file) only when it is clean UTF-8, as parseOutsideText. */
 std::unique_ptr<juce::XmlElement> parseOutsideXml (const char* data, size_t numBytes);
 
 /** JUCE's binary state wrapping (AudioProcessor::copyXmlToBinary), unwrapped with the same check. */

@@ -1,6 +1,7 @@
 #include "StateDocument.h"
 #include "Support/TestProcessor.h"
 
+#include <cstring>
 #include <random>
 
 namespace
@@ -317,5 +318,92 @@ TEST_F (StateTest, MalformedTextInAStateIsRejectedBeforeParsing)
 
     processor.setStateInformation (blob.getData(), (int) blob.getDataSize());
     EXPECT_TRUE (saveState (processor) == before);
+}
+
+// JUCE's XML reader skipped a processing instruction as if it were white space, then went back to
+// read what followed it as text, found the instruction again and so spun for ever: a host blob or a
+// file with "<?pi?>" and then text inside an element hung the thread that read it.
+TEST (OutsideXml, ProcessingInstructionsInsideElementsAreSkipped)
+{
+    struct Row { const char* behaviour; const char* text; const char* subText; int numChildren; };
+    const Row rows[] = {
+        { "before text", "<a><?pi x?>text</a>", "text", 1 },
+        { "between texts", "<a>one<?pi?>two</a>", "onetwo", 1 },
+        { "after white space", "<a> \n<?pi?> text</a>", " \n text", 1 },
+        { "before an element", "<a><?pi?><b/></a>", "", 1 },
+        { "in a child", "<a><b><?pi?>x</b></a>", "x", 1 },
+        { "beside a comment", "<a><!--c--><?pi?>x<!--d-->y</a>", "xy", 1 },
+        { "unterminated", "<a>x<?pi</a>", nullptr, 0 },
+    };
+
+    for (const auto& row : rows)
+    {
+        const auto xml = parseOutsideXml (row.text, std::strlen (row.text));
+
+        if (row.subText == nullptr)
+        {
+            EXPECT_TRUE (xml == nullptr || ! xml->getAllSubText().contains ("pi")) << row.behaviour;
+            continue;
+        }
+
+        ASSERT_NE (xml, nullptr) << row.behaviour;
+        EXPECT_EQ (xml->getAllSubText(), row.subText) << row.behaviour;
+        EXPECT_EQ (xml->getNumChildElements(), row.numChildren) << row.behaviour;
+    }
+}
+
+// Each of these once hung or crashed the thread that restored it, the host's among them.
+TEST_F (StateTest, HostileStatesNeitherHangNorCrashTheRestore)
+{
+    const auto nested = [] (const char* tag, int depth)
+    {
+        std::string text;
+
+        for (int i = 0; i < depth; ++i)
+            text += tag;
+
+        return text;
+    };
+
+    const std::string root = "<VortaneParameters>";
+    const std::string param = "<PARAM id=\"inputGain\" value=\"-3\"/>";
+
+    // A state whose only fault is its clean snapshot is taken, as one saved without a snapshot.
+    struct Row { const char* behaviour; std::string text; bool taken; };
+    const Row rows[] = {
+        { "a processing instruction before text", root + "<?pi?>x" + param + "</VortaneParameters>", false },
+        { "elements nested far too deep", root + param + nested ("<a>", 300000), false },
+        { "an entity holding deeply nested markup",
+          "<!DOCTYPE VortaneParameters [<!ENTITY a \"" + nested ("<b>", 300000) + "\">]>" + root + "&a;</VortaneParameters>",
+          false },
+        { "a clean snapshot nested far too deep",
+          root + param + "<zelVORTANEPresetDocument cleanSnapshotValid=\"1\"><cleanSnapshot>"
+              + nested ("&lt;a&gt;", 300000) + "</cleanSnapshot></zelVORTANEPresetDocument></VortaneParameters>",
+          true },
+    };
+
+    set ("outputGain", 4.5f);
+    const auto before = saveState (processor);
+
+    for (const auto& row : rows)
+    {
+        juce::MemoryOutputStream blob;
+        blob.writeInt (0x21324356);
+        blob.writeInt ((int) row.text.size() + 1);
+        blob.write (row.text.data(), row.text.size());
+        blob.writeByte (0);
+
+        processor.setStateInformation (blob.getData(), (int) blob.getDataSize());
+
+        if (row.taken)
+        {
+            EXPECT_FLOAT_EQ (processor.getValueTreeState().getRawParameterValue ("inputGain")->load(), -3.0f) << row.behaviour;
+            restoreState (processor, before);
+        }
+        else
+        {
+            EXPECT_TRUE (saveState (processor) == before) << row.behaviour;
+        }
+    }
 }
 } // namespace

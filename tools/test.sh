@@ -45,6 +45,7 @@ CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWit
 cmake --build build/fuzz --parallel "$jobs" --target StateFuzzer
 corpus=$(mktemp -d)
 cp fuzz/corpus/* "$corpus"/
-build/fuzz/fuzz/StateFuzzer -max_total_time="${VORTANE_FUZZ_SECONDS:-60}" -rss_limit_mb=2048 \
+# One input reads in milliseconds: a minute on one is a hang, reported as such.
+build/fuzz/fuzz/StateFuzzer -max_total_time="${VORTANE_FUZZ_SECONDS:-60}" -rss_limit_mb=2048 -timeout=60 \
     -artifact_prefix=build/fuzz/ "$corpus"
 rm -rf "$corpus"

@@ -3,7 +3,6 @@
 #include "StateDocument.h"
 
 #include <algorithm>
-#include <cstring>
 #include <iomanip>
 #include <locale>
 #include <sstream>
@@ -23,82 +22,6 @@ const juce::Identifier schemaVersionProperty ("schemaVersion");
 constexpr int maxPresetNesting = 8;
 
 constexpr juce::uint32 binaryStateMagic = 0x21324356; // "VC2!", the processor's binary state form
-
-/** Skips from a markup start to the end of the construct; returns the index after it, or length. */
-size_t skipPast (const char* text, size_t length, size_t from, const char* terminator)
-{
-    const auto terminatorLength = std::strlen (terminator);
-
-    for (auto i = from; i + terminatorLength <= length; ++i)
-        if (std::memcmp (text + i, terminator, terminatorLength) == 0)
-            return i + terminatorLength;
-
-    return length;
-}
-
-/** Counts element nesting without parsing: start tags open a level unless they close themselves,
-    end tags close one. Quoted attribute values, comments, CDATA and processing instructions are
-    skipped, so a '>' inside them does not end a tag. */
-bool nestsWithin (const juce::String& document, int maxDepth)
-{
-    const auto* text = document.toRawUTF8();
-    const auto length = document.getNumBytesAsUTF8();
-    int depth = 0;
-
-    for (size_t i = 0; i < length; ++i)
-    {
-        if (text[i] != '<')
-            continue;
-
-        const auto rest = length - i;
-
-        if (rest >= 4 && std::memcmp (text + i, "<!--", 4) == 0)
-            i = skipPast (text, length, i + 4, "-->") - 1;
-        else if (rest >= 9 && std::memcmp (text + i, "<![CDATA[", 9) == 0)
-            i = skipPast (text, length, i + 9, "]]>") - 1;
-        else if (rest >= 2 && text[i + 1] == '?')
-            i = skipPast (text, length, i + 2, "?>") - 1;
-        else if (rest >= 2 && text[i + 1] == '/')
-        {
-            --depth;
-            i = skipPast (text, length, i + 2, ">") - 1;
-        }
-        else
-        {
-            char quote = 0;
-            auto j = i + 1;
-
-            for (; j < length; ++j)
-            {
-                if (quote != 0)
-                    quote = text[j] == quote ? 0 : quote;
-                else if (text[j] == '"' || text[j] == '\'')
-                    quote = text[j];
-                else if (text[j] == '>')
-                    break;
-            }
-
-            if (j >= length || text[j - 1] != '/')
-                if (++depth > maxDepth)
-                    return false;
-
-            i = j;
-        }
-    }
-
-    return true;
-}
-
-std::unique_ptr<juce::XmlElement> parseOutsideDocument (const juce::String& text)
-{
-    if (text.containsIgnoreCase ("<!DOCTYPE") || text.containsIgnoreCase ("<!ENTITY"))
-        return {};
-
-    if (! nestsWithin (text, maxPresetNesting))
-        return {};
-
-    return juce::parseXML (text);
-}
 
 int decimalsForInterval (float interval)
 {
@@ -264,7 +187,7 @@ std::unique_ptr<juce::XmlElement> parseCleanText (const char* bytes, size_t size
     if (size == 0 || ! StateDocument::isCleanUtf8Text (bytes, size))
         return {};
 
-    return parseOutsideDocument (juce::String::fromUTF8 (bytes, (int) size));
+    return StateDocument::parseOutsideText (juce::String::fromUTF8 (bytes, (int) size), maxPresetNesting);
 }
 
 std::unique_ptr<juce::XmlElement> readPresetXml (const void* data, size_t size)
