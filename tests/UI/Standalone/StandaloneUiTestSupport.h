@@ -40,11 +40,13 @@ struct StandaloneWindowRig
     std::unique_ptr<juce::vortane_standalone::ZelStandaloneWindow> window;
 };
 
-/** Writes a PNG for a person to look at into the test's working folder (the build folder under
-    ctest). */
+/** Writes a PNG for a person to look at into the build folder's standalone-screenshots, wherever
+    the tests were started from. */
 inline void writeSnapshot (const juce::Image& image, const juce::String& name)
 {
-    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (name);
+    const auto folder = juce::File (VORTANE_STANDALONE_SCREENSHOT_DIR);
+    ASSERT_TRUE (folder.createDirectory());
+    const auto file = folder.getChildFile (name);
     file.deleteFile();
     juce::FileOutputStream out (file);
     ASSERT_TRUE (out.openedOk());
