@@ -25,6 +25,59 @@ size_t skipPast (const char* text, size_t length, size_t from, const char* termi
     return length;
 }
 
+/** Counts element nesting without parsing: start tags open a level unless they close themselves,
+    end tags close one. Quoted attribute values, comments, CDATA and processing instructions are
+    skipped, so a '>' inside them does not end a tag. */
+bool nestsWithin (const juce::String& document, int maxDepth)
+{
+    const auto* text = document.toRawUTF8();
+    const auto length = document.getNumBytesAsUTF8();
+    int depth = 0;
+
+    for (size_t i = 0; i < length; ++i)
+    {
+        if (text[i] != '<')
+            continue;
+
+        const auto rest = length - i;
+
+        if (rest >= 4 && std::memcmp (text + i, "<!--", 4) == 0)
+            i = skipPast (text, length, i + 4, "-->") - 1;
+        else if (rest >= 9 && std::memcmp (text + i, "<![CDATA[", 9) == 0)
+            i = skipPast (text, length, i + 9, "]]>") - 1;
+        else if (rest >= 2 && text[i + 1] == '?')
+            i = skipPast (text, length, i + 2, "?>") - 1;
+        else if (rest >= 2 && text[i + 1] == '/')
+        {
+            --depth;
+            i = skipPast (text, length, i + 2, ">") - 1;
+        }
+        else
+        {
+            char quote = 0;
+            auto j = i + 1;
+
+            for (; j < length; ++j)
+            {
+                if (quote != 0)
+                    quote = text[j] == quote ? 0 : quote;
+                else if (text[j] == '"' || text[j] == '\'')
+                    quote = text[j];
+                else if (text[j] == '>')
+                    break;
+            }
+
+            if (j >= length || text[j - 1] != '/')
+                if (++depth > maxDepth)
+                    return false;
+
+            i = j;
+        }
+    }
+
+    return true;
+}
+
 bool isDigit (juce::juce_wchar c)
 {
     return c >= '0' && c <= '9';
@@ -102,58 +155,6 @@ bool isCleanUtf8Text (const char* data, size_t numBytes) noexcept
             return false;
 
         i += (size_t) extra + 1;
-    }
-
-    return true;
-}
-
-// Quoted attribute values, comments, CDATA and processing instructions are skipped, so a '>' inside
-// them does not end a tag.
-bool nestsWithin (const juce::String& document, int maxDepth)
-{
-    const auto* text = document.toRawUTF8();
-    const auto length = document.getNumBytesAsUTF8();
-    int depth = 0;
-
-    for (size_t i = 0; i < length; ++i)
-    {
-        if (text[i] != '<')
-            continue;
-
-        const auto rest = length - i;
-
-        if (rest >= 4 && std::memcmp (text + i, "<!--", 4) == 0)
-            i = skipPast (text, length, i + 4, "-->") - 1;
-        else if (rest >= 9 && std::memcmp (text + i, "<![CDATA[", 9) == 0)
-            i = skipPast (text, length, i + 9, "]]>") - 1;
-        else if (rest >= 2 && text[i + 1] == '?')
-            i = skipPast (text, length, i + 2, "?>") - 1;
-        else if (rest >= 2 && text[i + 1] == '/')
-        {
-            --depth;
-            i = skipPast (text, length, i + 2, ">") - 1;
-        }
-        else
-        {
-            char quote = 0;
-            auto j = i + 1;
-
-            for (; j < length; ++j)
-            {
-                if (quote != 0)
-                    quote = text[j] == quote ? 0 : quote;
-                else if (text[j] == '"' || text[j] == '\'')
-                    quote = text[j];
-                else if (text[j] == '>')
-                    break;
-            }
-
-            if (j >= length || text[j - 1] != '/')
-                if (++depth > maxDepth)
-                    return false;
-
-            i = j;
-        }
     }
 
     return true;

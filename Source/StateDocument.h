@@ -20,15 +20,11 @@ bool isCleanUtf8Text (const char* data, size_t numBytes) noexcept;
     once per level, so a document nested thousands deep would exhaust the reading thread's stack. */
 inline constexpr int maxOutsideNesting = 32;
 
-/** Whether no element of the text lies more than maxDepth levels deep, counted without parsing:
-    start tags open a level unless they close themselves, end tags close one. */
-bool nestsWithin (const juce::String& document, int maxDepth);
-
 /** Parses outside XML text that is already a string (a preset file, a snapshot held inside a state)
-    when it declares no document type and nests within maxDepth. */
+    when it declares no document type and no element lies more than maxDepth levels deep. */
 std::unique_ptr<juce::XmlElement> parseOutsideText (const juce::String& text, int maxDepth = maxOutsideNesting);
 
-/** Parses outside XML text (a state, a preset file) only when it is clean UTF-8, as parseOutsideText. */
+/** Parses outside XML bytes (a host's state) only when they are clean UTF-8, then as parseOutsideText. */
 std::unique_ptr<juce::XmlElement> parseOutsideXml (const char* data, size_t numBytes);
 
 /** JUCE's binary state wrapping (AudioProcessor::copyXmlToBinary), unwrapped with the same check. */
